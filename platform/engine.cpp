@@ -1,0 +1,90 @@
+#include "platform/engine.h"
+
+#include <exception>
+#include <string>
+
+#include "platform/log.h"
+
+namespace bd {
+
+Engine::Engine() : store_(traced(makeMemoryStore(), trace_)), scene_(std::make_unique<Scene>(*this)) {
+  setCurrentClock(&clock_);
+  logSink_ = addLogSink([this](std::string_view text) { trace_.log(std::string(text)); });
+  setMaterialObserver([this](const Material&, const std::string& property, float value) {
+    if (trace_.enabled()) trace_.record("material", {{"property", property}, {"value", value}});
+  });
+}
+
+Engine::~Engine() {
+  for (auto& m : modules_) m->sceneClearing(*this);
+  scene_->clearAll();
+  sequences_.clear();
+  tweens_.clear();
+  scene_.reset();
+  modules_.clear();
+  removeLogSink(logSink_);
+  setMaterialObserver(nullptr);
+  setCurrentClock(nullptr);
+}
+
+void Engine::setStore(std::unique_ptr<KeyValueStore> store) { store_ = traced(std::move(store), trace_); }
+
+Camera* Engine::mainCamera() {
+  for (GameObject* o : scene_->findGameObjectsWithTag("MainCamera"))
+    if (auto* c = o->getComponent<Camera>()) return c;
+  return nullptr;
+}
+
+void Engine::loadScene(int buildIndex) { pendingScene_ = buildIndex; }
+
+void Engine::loadSceneNow(int buildIndex) {
+  for (auto& m : modules_) m->sceneClearing(*this);
+  scene_->clearForSceneLoad();
+  sceneIndex_ = buildIndex;
+  trace_.scene(buildIndex);
+  if (sceneLoader_) sceneLoader_(*this, buildIndex);
+}
+
+void Engine::runFrame(float seconds) {
+  setCurrentClock(&clock_);
+  clock_.beginFrame(seconds);
+  trace_.setFrame(clock_.frameCount(), clock_.time());
+  tweens_.setCurrentFrame(clock_.frameCount());
+  const float dt = clock_.deltaTime();
+
+  try {
+    input_.dispatch();
+  } catch (const std::exception& e) {
+    logLine(std::string("error in a touch handler: ") + e.what());
+  }
+
+  fixedAccumulator_ += dt;
+  int steps = 0;
+  while (fixedAccumulator_ + 1e-6f >= fixedDeltaTime && steps < maxFixedStepsPerFrame) {
+    for (auto& m : modules_) m->fixedStep(*this, fixedDeltaTime);
+    fixedAccumulator_ -= fixedDeltaTime;
+    ++steps;
+  }
+  if (steps == maxFixedStepsPerFrame && fixedAccumulator_ > fixedDeltaTime) fixedAccumulator_ = 0;  // too slow: drop the backlog
+
+  scene_->runStarts();
+  scene_->runUpdates();
+  sequences_.resumeDue();
+  try {
+    tweens_.advance(dt);
+  } catch (const std::exception& e) {
+    logLine(std::string("error in a tween callback: ") + e.what());
+  }
+  scene_->flushDestroyed();
+  if (pendingScene_ >= 0) {
+    const int index = pendingScene_;
+    pendingScene_ = -1;
+    loadSceneNow(index);
+  }
+}
+
+void Engine::render() {
+  for (auto& m : modules_) m->render(*this);
+}
+
+}  // namespace bd

@@ -1,0 +1,103 @@
+#pragma once
+// The engine: one scene, the frame clock, timed sequences, tweens, input, the store, the random
+// generator, the trace and the facility modules (physics, audio, rendering...). runFrame runs one
+// frame in this order:
+//   1 input   2 fixed physics steps (50 Hz)   3 onStart   4 onUpdate   5 timed sequences
+//   6 tweens   7 deferred destruction and scene load   8 render
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/random.h"
+#include "platform/rendering.h"
+#include "platform/scene.h"
+#include "platform/store.h"
+#include "platform/trace.h"
+#include "platform/tween.h"
+
+namespace bd {
+
+class Engine;
+
+// A facility that takes part in the frame.
+class Module {
+ public:
+  virtual ~Module() = default;
+  virtual void fixedStep(Engine&, float /*dt*/) {}
+  virtual void render(Engine&) {}
+  // The scene is about to be emptied for a scene load or shutdown.
+  virtual void sceneClearing(Engine&) {}
+};
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  Scene& scene() { return *scene_; }
+  Clock& clock() { return clock_; }
+  SequenceRunner& sequences() { return sequences_; }
+  Tweens& tweens() { return tweens_; }
+  Input& input() { return input_; }
+  Random& random() { return random_; }
+  Trace& trace() { return trace_; }
+  RenderSettings& renderSettings() { return render_; }
+  KeyValueStore& store() { return *store_; }
+  // Every write of the store is recorded in the trace.
+  void setStore(std::unique_ptr<KeyValueStore> store);
+
+  // The camera of the first active object tagged "MainCamera".
+  Camera* mainCamera();
+
+  template <class T, class... Args>
+  T& addModule(Args&&... args) {
+    auto m = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *m;
+    modules_.push_back(std::move(m));
+    return ref;
+  }
+  template <class T>
+  T* module() const {
+    for (auto& m : modules_)
+      if (auto* t = dynamic_cast<T*>(m.get())) return t;
+    return nullptr;
+  }
+
+  // Scenes by build index, built by the loader the app or test installs.
+  using SceneLoader = std::function<void(Engine&, int)>;
+  void setSceneLoader(SceneLoader loader) { sceneLoader_ = std::move(loader); }
+  // Replaces the scene at the end of the frame (objects kept across loads stay).
+  void loadScene(int buildIndex);
+  // Replaces it at once (start-up).
+  void loadSceneNow(int buildIndex);
+  int sceneIndex() const { return sceneIndex_; }
+
+  void runFrame(float seconds);
+  void render();
+
+  float fixedDeltaTime = 0.02f;
+  int maxFixedStepsPerFrame = 5;
+
+ private:
+  Clock clock_;
+  Trace trace_;
+  SequenceRunner sequences_{clock_};
+  Tweens tweens_{&trace_};
+  Input input_;
+  Random random_;
+  RenderSettings render_;
+  std::unique_ptr<KeyValueStore> store_;
+  std::vector<std::unique_ptr<Module>> modules_;
+  std::unique_ptr<Scene> scene_;
+  SceneLoader sceneLoader_;
+  int sceneIndex_ = -1;
+  int pendingScene_ = -1;
+  float fixedAccumulator_ = 0;
+  int logSink_ = 0;
+};
+
+}  // namespace bd

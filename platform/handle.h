@@ -1,0 +1,32 @@
+#pragma once
+// Generation-checked handles: a stale handle is detected instead of dereferenced.
+#include <cstdint>
+
+namespace bd {
+
+struct Handle {
+  uint32_t index = 0;
+  uint32_t generation = 0;  // 0 is never a live generation
+  bool operator==(const Handle&) const = default;
+};
+
+namespace handles {
+Handle acquire();
+void release(Handle h);
+bool alive(Handle h);
+}  // namespace handles
+
+// Base of everything a Ref can point at: game objects and their components.
+class Object {
+ public:
+  Object() : handle_(handles::acquire()) {}
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  virtual ~Object() { handles::release(handle_); }
+  Handle handle() const { return handle_; }
+
+ private:
+  Handle handle_;
+};
+
+}  // namespace bd
