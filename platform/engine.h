@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/random.h"
+#include "platform/resources.h"
 #include "platform/rendering.h"
 #include "platform/scene.h"
 #include "platform/store.h"
@@ -47,6 +48,9 @@ class Engine {
   Trace& trace() { return trace_; }
   RenderSettings& renderSettings() { return render_; }
   KeyValueStore& store() { return *store_; }
+  // Content by path; set up by the app or test (null until then).
+  Resources* resources() const { return resources_; }
+  void setResources(Resources* r) { resources_ = r; }
   // Every write of the store is recorded in the trace.
   void setStore(std::unique_ptr<KeyValueStore> store);
 
@@ -91,6 +95,7 @@ class Engine {
   Random random_;
   RenderSettings render_;
   std::unique_ptr<KeyValueStore> store_;
+  Resources* resources_ = nullptr;
   std::vector<std::unique_ptr<Module>> modules_;
   std::unique_ptr<Scene> scene_;
   SceneLoader sceneLoader_;

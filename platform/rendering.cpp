@@ -27,3 +27,25 @@ void Camera::describe(Describer<Camera>& d) {
 }
 
 }  // namespace bd
+
+#include "platform/path.h"
+
+namespace bd {
+
+BD_REGISTER(MeshRenderer)
+void MeshRenderer::describe(Describer<MeshRenderer>& d) {
+  d.field("shape", &MeshRenderer::shape, {"Box", "Sphere", "Capsule", "Cylinder", "Plane", "Road"})
+      .field("size", &MeshRenderer::size)
+      .field("offset", &MeshRenderer::offset)
+      .field("material", &MeshRenderer::material)
+      .field("color", &MeshRenderer::color)
+      .field("path", &MeshRenderer::path)
+      .field("visible", &MeshRenderer::visible);
+}
+
+BD_REGISTER(TextMesh)
+void TextMesh::describe(Describer<TextMesh>& d) {
+  d.field("text", &TextMesh::text).field("color", &TextMesh::color).field("size", &TextMesh::size).field("billboard", &TextMesh::billboard);
+}
+
+}  // namespace bd

@@ -52,3 +52,37 @@ struct RenderSettings {
 void setMaterialObserver(std::function<void(const Material&, const std::string&, float)> observer);
 
 }  // namespace bd
+
+namespace bd {
+
+class LevelPath;
+
+enum class MeshShape { Box, Sphere, Capsule, Cylinder, Plane, Road };
+
+// A primitive mesh drawn with a material. size is the box's extents, the sphere's and cylinder's
+// diameter (x) and height (y), the plane's x and z; a road follows `path` with width size.x.
+class MeshRenderer : public Component {
+  BD_COMPONENT(MeshRenderer)
+ public:
+  static void describe(Describer<MeshRenderer>& d);
+  MeshShape shape = MeshShape::Box;
+  Vec3 size{1.0f};
+  Vec3 offset{0.0f};  // local offset of the mesh from the object
+  MaterialPtr material;
+  Color color;  // vertex colour, multiplied with the material colour
+  Ref<LevelPath> path;
+  bool visible = true;
+};
+
+// World-space text (floating score texts); faces the camera when billboard is set.
+class TextMesh : public Component {
+  BD_COMPONENT(TextMesh)
+ public:
+  static void describe(Describer<TextMesh>& d);
+  std::string text;
+  Color color;
+  float size = 1.0f;  // height of a line in world units
+  bool billboard = true;
+};
+
+}  // namespace bd
