@@ -26,6 +26,9 @@ class Resources {
   virtual SpritePtr loadSprite(const std::string& path) = 0;
   // The scene of a build index (0 the consent scene, 1 the game scene).
   virtual TemplatePtr loadScene(int buildIndex) = 0;
+  // The text of content/<path><extension> (for facilities with their own formats, such as
+  // animation controllers), found and checked like every other resource.
+  virtual std::string loadText(const std::string& path, const std::string& extension) = 0;
 };
 
 }  // namespace bd
