@@ -1,0 +1,50 @@
+#pragma once
+// Scenarios: timed inputs for a headless (or fixed-step windowed) run, one JSON object a line:
+//   {"at": 1.5, "do": "call", "component": "GameManager", "op": "NextLevel"}
+//   {"at": 2, "do": "press", "object": "TapToStart"}
+//   {"at": 2, "do": "down", "x": 540, "y": 960}   {"do": "move", "dx": 12.5}   {"do": "up"}
+//   {"at": 3, "do": "network", "state": "offline"}
+//   {"at": 4, "do": "dump", "component": "Player"}   {"at": 4, "do": "dump", "object": "child"}
+// Each step is applied before the first frame whose game time is at or after its "at".
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bd {
+
+class Engine;
+class GameObject;
+
+struct ScenarioStep {
+  double at = 0;
+  std::string action;  // call, press, down, move, up, network, dump
+  std::string component, op, object, state;
+  float x = 0, y = 0, dx = 0;
+  int line = 0;
+};
+
+struct ScenarioHooks {
+  std::function<bool(GameObject&)> pressButton;        // false: the object has no button
+  std::function<void(bool online)> setNetwork;
+};
+
+class Scenario {
+ public:
+  // Reads and checks a scenario file; throws ContentError naming file, line and problem.
+  static Scenario load(const std::string& path);
+  static Scenario parse(const std::string& text, const std::string& name);
+
+  // Applies every step due for a frame that will run at game time frameTime.
+  void applyDue(Engine& engine, double frameTime, const ScenarioHooks& hooks);
+  bool finished() const { return next_ >= steps_.size(); }
+  double lastTime() const { return steps_.empty() ? 0 : steps_.back().at; }
+  const std::vector<ScenarioStep>& steps() const { return steps_; }
+
+ private:
+  void apply(Engine& engine, const ScenarioStep& s, const ScenarioHooks& hooks);
+  std::string name_;
+  std::vector<ScenarioStep> steps_;
+  size_t next_ = 0;
+};
+
+}  // namespace bd
