@@ -52,7 +52,7 @@ struct FieldInfo {
   bool list = false;
   std::string refType;                 // Component references: the component type's name
   std::vector<std::string> enumNames;  // Enum: names by value
-  std::function<void(Component&, const FieldValue&)> set;
+  std::function<void(Component&, const FieldValue&)> set;  // empty: internal state, not settable from content
   std::function<FieldValue(const Component&)> get;
 };
 
@@ -239,6 +239,14 @@ class Describer {
     };
     f.get = [member](const Component& c) { return detail::FieldTraits<int>::to(static_cast<int>(static_cast<const C&>(c).*member)); };
     info_->fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // Internal state shown in dumps that content cannot set (FieldInfo::set stays empty).
+  template <class M>
+  Describer& state(const char* name, M C::*member) {
+    field(name, member);
+    info_->fields.back().set = nullptr;
     return *this;
   }
 
