@@ -58,6 +58,14 @@ void Engine::runFrame(float seconds) {
     logLine(std::string("error in a touch handler: ") + e.what());
   }
 
+  for (auto& m : modules_) {
+    try {
+      m->frameUpdate(*this);
+    } catch (const std::exception& e) {
+      logLine(std::string("error in a facility's frame update: ") + e.what());
+    }
+  }
+
   fixedAccumulator_ += dt;
   int steps = 0;
   while (fixedAccumulator_ + 1e-6f >= fixedDeltaTime && steps < maxFixedStepsPerFrame) {

@@ -2,7 +2,7 @@
 // The engine: one scene, the frame clock, timed sequences, tweens, input, the store, the random
 // generator, the trace and the facility modules (physics, audio, rendering...). runFrame runs one
 // frame in this order:
-//   1 input   2 fixed physics steps (50 Hz)   3 onStart   4 onUpdate   5 timed sequences
+//   1 input (and the modules' frame updates)   2 fixed physics steps (50 Hz)   3 onStart   4 onUpdate   5 timed sequences
 //   6 tweens   7 deferred destruction and scene load   8 render
 #include <functional>
 #include <memory>
@@ -26,6 +26,8 @@ class Engine;
 class Module {
  public:
   virtual ~Module() = default;
+  // Once a frame, after input and before the physics steps (service notifications, for example).
+  virtual void frameUpdate(Engine&) {}
   virtual void fixedStep(Engine&, float /*dt*/) {}
   virtual void render(Engine&) {}
   // The scene is about to be emptied for a scene load or shutdown.
