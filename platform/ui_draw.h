@@ -29,9 +29,6 @@ struct UiQuad {
 struct UiDrawList {
   float canvasWidth = 1080;
   float canvasHeight = 1920;
-  // Where the canvas sits in the window: window pixels = offset + canvas pixels * scale.
-  Vec2 offset{0.0f};
-  float scale = 1.0f;
   // Where the canvas lands in the window: window pixel = offset + canvas pixel * scale
   // (buildUiDrawList sets them for the window size it was given).
   Vec2 offset{0.0f};
