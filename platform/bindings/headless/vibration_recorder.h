@@ -1,0 +1,18 @@
+#pragma once
+// The headless vibrator: keeps every request, in order.
+#include <vector>
+
+#include "platform/vibration.h"
+
+namespace bd {
+
+class HeadlessVibration : public Vibration {
+ public:
+  void vibrate(int64_t ms) override { requests_.push_back(ms); }
+  const std::vector<int64_t>& requests() const { return requests_; }
+
+ private:
+  std::vector<int64_t> requests_;
+};
+
+}  // namespace bd
