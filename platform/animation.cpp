@@ -189,9 +189,10 @@ void Animator::collectBones(Transform& t) {
   if (o.getComponent<Animator>()) return;  // a figure with its own controller poses itself
   const int bone = boneIndex(o.name());
   if (bone >= 0) {
-    auto found = std::find_if(bones_.begin(), bones_.end(), [&](const BoneBinding& b) { return b.bone.get() == &t; });
+    // Dead bindings were dropped at the start of the walk, so the raw pointers are current.
+    auto found = std::find_if(bones_.begin(), bones_.end(), [&](const BoneBinding& b) { return b.raw == &t; });
     if (found == bones_.end()) {
-      bones_.push_back(BoneBinding{Ref<Transform>(&t), bone, t.localPosition(), t.localRotation()});
+      bones_.push_back(BoneBinding{Ref<Transform>(&t), &t, bone, t.localPosition(), t.localRotation()});
       found = bones_.end() - 1;
     }
     liveBones_.push_back(static_cast<size_t>(found - bones_.begin()));
@@ -202,7 +203,7 @@ void Animator::collectBones(Transform& t) {
 void Animator::applyPose(const Pose& pose) {
   for (size_t i : liveBones_) {
     const BoneBinding& b = bones_[i];
-    Transform& t = *b.bone.get();
+    Transform& t = *b.raw;
     t.setLocalRotation(b.restRotation * pose.rotation[b.index]);
     t.setLocalPosition(b.restPosition + pose.offset[b.index]);
   }

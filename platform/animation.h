@@ -137,6 +137,7 @@ class Animator : public Behaviour {
  private:
   struct BoneBinding {
     Ref<Transform> bone;
+    Transform* raw = nullptr;  // the same bone, for lookups within one frame
     int index = 0;
     Vec3 restPosition{0.0f};
     Quat restRotation{1, 0, 0, 0};

@@ -12,8 +12,8 @@ namespace {
 
 constexpr float kTau = 6.28318530718f;
 
-const char* const kBoneNames[kBoneCount] = {"Hips", "Spine", "Head", "ArmL", "ArmR", "ForeArmL",
-                                            "ForeArmR", "LegL", "LegR", "ShinL", "ShinR"};
+constexpr std::string_view kBoneNames[kBoneCount] = {"Hips", "Spine", "Head", "ArmL", "ArmR", "ForeArmL",
+                                                     "ForeArmR", "LegL", "LegR", "ShinL", "ShinR"};
 
 float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 float smooth01(float x) {
@@ -238,7 +238,7 @@ void bikiniKiss(float t, Pose& p) {
 
 }  // namespace
 
-const char* boneName(Bone bone) { return kBoneNames[static_cast<int>(bone)]; }
+const char* boneName(Bone bone) { return kBoneNames[static_cast<int>(bone)].data(); }
 
 int boneIndex(std::string_view objectName) {
   for (int i = 0; i < kBoneCount; ++i)
