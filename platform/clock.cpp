@@ -85,8 +85,14 @@ size_t SequenceRunner::running() const {
 }
 
 void SequenceRunner::start(Behaviour& owner, Sequence sequence) {
+  if (!sequence.valid()) return;
+  if (!owner.gameObject().activeInHierarchy()) {
+    // It would end at once anyway; say so, since the caller surely meant it to run.
+    logLine("cannot start a timed sequence of " + owner.typeName() + " on '" + owner.gameObject().name() +
+            "': the object is inactive");
+    return;
+  }
   Sequence::Handle h = sequence.release();
-  if (!h) return;
   entries_.push_back(Entry{h, &owner, owner.handle()});
   runUntilSuspended(entries_.size() - 1);
 }
@@ -104,6 +110,33 @@ void SequenceRunner::runUntilSuspended(size_t index) {
     h.destroy();
     e.handle = {};
   }
+}
+
+bool SequenceRunner::conditionMet(size_t index) {
+  Sequence::Handle h = entries_[index].handle;
+  auto& p = h.promise();
+  if (!p.predicate) return true;
+  // Marked running so that a condition stopping its own owner's sequences does not free itself.
+  entries_[index].running = true;
+  bool met = false, failed = false;
+  try {
+    met = p.predicate();  // may start sequences, so entries_ can move under us
+  } catch (const std::exception& ex) {
+    logLine(std::string("error in the condition of a timed sequence: ") + ex.what());
+    failed = true;
+  } catch (...) {
+    logLine("error in the condition of a timed sequence");
+    failed = true;
+  }
+  Entry& e = entries_[index];
+  e.running = false;
+  // A condition that fails ends its sequence, as a failure in its body does.
+  if (failed || e.cancelled) {
+    h.destroy();
+    e.handle = {};
+    return false;
+  }
+  return met;
 }
 
 void SequenceRunner::stopAll(const Behaviour& owner) {
@@ -137,7 +170,7 @@ void SequenceRunner::resumeDue() {
       case Sequence::WaitKind::None:
       case Sequence::WaitKind::Frame: due = true; break;
       case Sequence::WaitKind::Seconds: due = now + 1e-7 >= p.resumeAt; break;
-      case Sequence::WaitKind::Until: due = !p.predicate || p.predicate(); break;
+      case Sequence::WaitKind::Until: due = conditionMet(i); break;
     }
     if (due) runUntilSuspended(i);
   }

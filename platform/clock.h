@@ -100,6 +100,7 @@ class SequenceRunner {
   SequenceRunner(const SequenceRunner&) = delete;
   SequenceRunner& operator=(const SequenceRunner&) = delete;
 
+  // Runs it up to its first wait. An owner whose object is inactive cannot start one (one log line).
   void start(Behaviour& owner, Sequence sequence);
   void stopAll(const Behaviour& owner);
   void resumeDue();  // frame step 5
@@ -115,6 +116,7 @@ class SequenceRunner {
     bool running = false;
   };
   void runUntilSuspended(size_t index);
+  bool conditionMet(size_t index);
   const Clock* clock_;
   std::vector<Entry> entries_;
   int depth_ = 0;

@@ -30,18 +30,20 @@ float wrapDegrees(float d) {
 
 Vec3 eulerFromQuat(const Quat& qIn) {
   const Quat q = glm::normalize(qIn);
-  // Rotation matrix of q = Ry * Rx * Rz; extract x from m[2][1] (row 1, column 2).
+  // Rotation matrix of q = Ry * Rx * Rz (glm is column-major: m[col][row]).
   const glm::mat3 m = glm::mat3_cast(q);
-  // glm is column-major: m[col][row].
-  const float r12 = m[2][1];
-  const float sx = glm::clamp(-r12, -1.0f, 1.0f);
-  float x = std::asin(sx);
+  // The pitch comes from its sine and cosine together, which stays precise near +-90 degrees where
+  // an arcsine alone loses digits.
+  const float sx = -m[2][1];
+  const float cx = std::sqrt(m[2][0] * m[2][0] + m[2][2] * m[2][2]);
+  const float x = std::atan2(sx, cx);
   float y, z;
-  if (std::fabs(sx) < 0.9999f) {
+  // Below this cosine the yaw and roll terms are mostly rounding; folding costs less there.
+  if (cx > 2e-4f) {
     y = std::atan2(m[2][0], m[2][2]);
     z = std::atan2(m[0][1], m[1][1]);
   } else {
-    // Gimbal lock: fold the roll into the yaw.
+    // Straight up or down: yaw and roll turn about the same axis, so the roll is folded into the yaw.
     y = std::atan2(-m[0][2], m[0][0]);
     z = 0.0f;
   }

@@ -1,9 +1,11 @@
 #include "platform/random.h"
 
+#include <cstdint>
+
 namespace bd {
 
 int Random::range(int lo, int hi) {
-  if (hi <= lo + 1) return lo;  // an empty or one-value range gives its lower bound
+  if (static_cast<int64_t>(hi) - lo <= 1) return lo;  // an empty or one-value range gives its lower bound
   std::uniform_int_distribution<int> d(lo, hi - 1);
   return d(engine_);
 }

@@ -82,9 +82,8 @@ void Transform::setParent(Transform* newParent, bool keepWorldPose) {
     logLine("cannot put '" + owner_->name() + "' under its own descendant '" + newParent->gameObject().name() + "'");
     return;
   }
-  const Vec3 wp = position();
-  const Quat wr = rotation();
-  const Vec3 ws = lossyScale();
+  const Mat4 world = localToWorld();
+  const Quat worldRotation = rotation();
   if (parent_) {
     auto& s = parent_->children_;
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
@@ -92,10 +91,15 @@ void Transform::setParent(Transform* newParent, bool keepWorldPose) {
   parent_ = newParent;
   if (parent_) parent_->children_.push_back(this);
   if (keepWorldPose) {
-    setPosition(wp);
-    setRotation(wr);
-    const Vec3 ps = parent_ ? parent_->lossyScale() : Vec3(1.0f);
-    localScale_ = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
+    setPosition(Vec3(world[3]));
+    setRotation(worldRotation);
+    // Each own axis keeps its world length: measure it in the new parent's space, which may be
+    // stretched along other axes than ours.
+    const glm::mat3 local = parent_ ? glm::mat3(glm::inverse(parent_->localToWorld())) * glm::mat3(world) : glm::mat3(world);
+    for (int i = 0; i < 3; ++i) {
+      const float length = glm::length(local[i]);
+      localScale_[i] = localScale_[i] < 0 ? -length : length;
+    }
   }
   owner_->scene().updateActive(*owner_);
 }
@@ -224,15 +228,23 @@ GameObject& Scene::buildNode(const TemplateNode& node, Transform* parent,
 }
 
 GameObject& Scene::instantiate(const Template& t, Transform* parent) {
-  return instantiate(t, t.root.position, quatFromEuler(t.root.euler), parent);
+  if (!parent) return instantiate(t, t.root.position, quatFromEuler(t.root.euler));
+  return instantiate(t, parent->transformPoint(t.root.position), parent->rotation() * quatFromEuler(t.root.euler), parent);
 }
 
 GameObject& Scene::instantiate(const Template& t, const Vec3& position, const Quat& rotation, Transform* parent) {
   std::vector<std::pair<const ComponentSpec*, Component*>> specs;
   GameObject& root = buildNode(t.root, nullptr, specs);
-  root.transform_.localPosition_ = position;
-  root.transform_.localRotation_ = glm::normalize(rotation);
-  if (parent) root.transform_.setParent(parent, true);
+  if (parent) {
+    // The pose is in the world; the template's scale stays the root's own.
+    root.transform_.parent_ = parent;
+    parent->children_.push_back(&root.transform_);
+    root.transform_.setPosition(position);
+    root.transform_.setRotation(rotation);
+  } else {
+    root.transform_.localPosition_ = position;
+    root.transform_.localRotation_ = glm::normalize(rotation);
+  }
   InstanceContext ctx;
   ctx.root_ = &root;
   for (auto& [spec, component] : specs)
@@ -267,14 +279,16 @@ void Scene::updateActive(GameObject& o) {
 }
 
 void Scene::applyActive(GameObject& o, bool parentActive) {
-  const bool now = o.live_ && o.activeSelf_ && parentActive;
-  if (now != o.activeInHierarchy_) {
-    o.activeInHierarchy_ = now;
-    const size_t n = o.components_.size();
-    for (size_t i = 0; i < n && i < o.components_.size(); ++i) {
-      Component& c = *o.components_[i];
+  // Every flag of the subtree changes first, so that the hooks see the whole branch in its new state.
+  std::vector<GameObject*> changed;
+  markActive(o, parentActive, changed);
+  for (GameObject* g : changed) {
+    const bool now = g->activeInHierarchy_;
+    const size_t n = g->components_.size();
+    for (size_t i = 0; i < n && i < g->components_.size(); ++i) {
+      if (g->activeInHierarchy_ != now || g->dying_) break;  // a hook changed it again; that call ran its hooks
+      Component& c = *g->components_[i];
       if (now) {
-        if (!o.activeInHierarchy_) break;  // a hook switched it off again
         enableComponent(c);
       } else {
         if (auto* b = dynamic_cast<Behaviour*>(&c)) engine_->sequences().stopAll(*b);
@@ -282,10 +296,15 @@ void Scene::applyActive(GameObject& o, bool parentActive) {
       }
     }
   }
-  if (o.transform_.children_.empty()) return;
-  const std::vector<Transform*> children = o.transform_.children_;
-  for (Transform* c : children)
-    if (c->parent_ == &o.transform_) applyActive(c->gameObject(), o.activeInHierarchy_);
+}
+
+void Scene::markActive(GameObject& o, bool parentActive, std::vector<GameObject*>& changed) {
+  const bool now = o.live_ && !o.dying_ && o.activeSelf_ && parentActive;
+  if (now != o.activeInHierarchy_) {
+    o.activeInHierarchy_ = now;
+    changed.push_back(&o);
+  }
+  for (Transform* c : o.transform_.children_) markActive(c->gameObject(), now, changed);
 }
 
 void Scene::enableComponent(Component& c) {
@@ -413,12 +432,16 @@ void Scene::destroyNow(GameObject& o) {
     GameObject* g = *it;
     if (g->dying_) continue;
     g->dying_ = true;
-    for (auto& c : g->components_) {
-      if (auto* b = dynamic_cast<Behaviour*>(c.get())) engine_->sequences().stopAll(*b);
-      disableComponent(*c);
+    // By index: a hook may add components.
+    for (size_t i = 0; i < g->components_.size(); ++i) {
+      Component& c = *g->components_[i];
+      if (auto* b = dynamic_cast<Behaviour*>(&c)) engine_->sequences().stopAll(*b);
+      disableComponent(c);
     }
-    for (auto& c : g->components_)
-      if (c->created_) guarded(*c, "onDestroy", [&] { c->onDestroy(); });
+    for (size_t i = 0; i < g->components_.size(); ++i) {
+      Component& c = *g->components_[i];
+      if (c.created_) guarded(c, "onDestroy", [&] { c.onDestroy(); });
+    }
     g->activeInHierarchy_ = false;
   }
   if (Transform* p = o.transform_.parent_) {
@@ -429,6 +452,18 @@ void Scene::destroyNow(GameObject& o) {
 }
 
 void Scene::removeDying() {
+  // A hook may have moved a dying object under a survivor, or a survivor under a dying object:
+  // unlink them so that no survivor keeps a pointer into what goes.
+  for (auto& o : objects_) {
+    if (!o->dying_) continue;
+    Transform& t = o->transform_;
+    if (t.parent_ && !t.parent_->owner_->dying_) {
+      auto& s = t.parent_->children_;
+      s.erase(std::remove(s.begin(), s.end(), &t), s.end());
+    }
+    for (Transform* c : t.children_)
+      if (!c->owner_->dying_) c->parent_ = nullptr;
+  }
   // Components go before their objects so that their destructors still see the owner.
   for (auto& o : objects_)
     if (o->dying_) o->components_.clear();
@@ -443,7 +478,10 @@ void Scene::clearForSceneLoad() {
   for (GameObject* r : roots)
     if (!r->dying_) destroyNow(*r);
   removeDying();
-  pendingDestroy_.clear();
+  // Delayed destroys of the objects that stay still stand.
+  pendingDestroy_.erase(std::remove_if(pendingDestroy_.begin(), pendingDestroy_.end(),
+                                       [](const PendingDestroy& p) { return !handles::alive(p.object); }),
+                        pendingDestroy_.end());
   flushDestroyed();
 }
 

@@ -205,7 +205,7 @@ class GameObject : public Object {
   static void collectInChildren(GameObject& o, bool includeInactive, std::vector<T*>& out) {
     if (!includeInactive && !o.activeInHierarchy()) return;
     o.getComponents<T>(out);
-    for (Transform* c : o.transform_.children_) collectInChildren<T>(c->gameObject(), includeInactive, out);
+    for (Transform* c : o.transform_.children()) collectInChildren<T>(c->gameObject(), includeInactive, out);
   }
   void refreshActive(bool parentActive);
 
@@ -275,11 +275,12 @@ class Scene {
   Engine& engine() const { return *engine_; }
 
   GameObject& createObject(std::string name, Transform* parent = nullptr);
-  // Builds the template's objects at a world position and rotation (under parent, if given).
-  // Hooks of active objects run during the call (onCreate, onEnable); onStart on the next frame.
+  // Builds the template's objects at a world position and rotation (under parent, if given; the
+  // root keeps the template's own scale as its local scale). Hooks of active objects run during
+  // the call (onCreate, onEnable); onStart on the next frame.
   GameObject& instantiate(const Template& t, const Vec3& position, const Quat& rotation,
                           Transform* parent = nullptr);
-  // At the template's own position and rotation.
+  // At the template's own position and rotation, taken relative to the parent if there is one.
   GameObject& instantiate(const Template& t, Transform* parent = nullptr);
 
   // Takes effect at the end of the frame in which the delay (game seconds) has run out.
@@ -329,6 +330,7 @@ class Scene {
   friend class Transform;
   void updateActive(GameObject& o);
   void applyActive(GameObject& o, bool parentActive);
+  void markActive(GameObject& o, bool parentActive, std::vector<GameObject*>& changed);
   void forgetBehaviour(Behaviour& b);
   GameObject* findByHandle(Handle h) const;
   void removeDying();

@@ -167,7 +167,8 @@ void Tweens::advance(float dt) {
     bool keep = true;
     if (!t.paused && t.startFrame < frame_) {
       t.elapsed += dt;
-      bool finishedPass = t.elapsed + 1e-6f >= t.duration;
+      // A tenth of a millisecond of slack: summed frame times must not miss the last frame.
+      bool finishedPass = t.elapsed + 1e-4f >= t.duration;
       const float raw = t.duration <= 0 ? 1.0f : std::min(1.0f, t.elapsed / t.duration);
       const float progress = t.forward ? raw : 1.0f - raw;
       if (!apply(t, applyEase(t.ease, progress))) {
