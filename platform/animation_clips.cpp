@@ -241,8 +241,9 @@ void bikiniKiss(float t, Pose& p) {
 const char* boneName(Bone bone) { return kBoneNames[static_cast<int>(bone)].data(); }
 
 int boneIndex(std::string_view objectName) {
+  if (objectName.empty()) return -1;
   for (int i = 0; i < kBoneCount; ++i)
-    if (objectName == kBoneNames[i]) return i;
+    if (objectName[0] == kBoneNames[i][0] && objectName == kBoneNames[i]) return i;  // walked every frame
   return -1;
 }
 
