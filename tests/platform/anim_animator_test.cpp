@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <unistd.h>
 
 #include "platform/animation.h"
+#include "platform/content_loader.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -383,6 +386,31 @@ TEST_F(AnimatorTest, ShippedControllersAnswerEveryTriggerTheGameFires) {
     engine.scene().destroy(figure);
     play(1.0f / 60);
   }
+}
+
+
+// Through the content files: a figure whose template switches its animator off stands still until
+// the game enables it, and the controller comes from content/Animators.
+TEST(AnimatorContent, TemplateFigureWaitsSwitchedOffThenPlays) {
+  const auto root = std::filesystem::temp_directory_path() / ("anim-content-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "Prefabs");
+  std::ofstream(root / "Prefabs" / "Girl.json") << R"({"template": {"name": "Girl", "components": [
+      {"type": "Animator", "controller": "Animators/Figure", "enabled": false}],
+    "children": [{"name": "Hips", "position": [0, 1, 0], "children": [{"name": "Spine"}]}]}})";
+  Engine engine;
+  ContentResources content(ContentResources::baseRoots({root}), baseClipsDir());
+  engine.setResources(&content);
+  GameObject& girl = engine.scene().instantiate(*content.loadTemplate("Prefabs/Girl"));
+  Transform& hips = *girl.transform().find("Hips");
+  auto* anim = girl.getComponent<Animator>();
+  ASSERT_NE(anim, nullptr);
+  for (int i = 0; i < 30; ++i) engine.runFrame(1.0f / 60);
+  EXPECT_EQ(hips.localRotation(), identityQuat());
+  anim->setEnabled(true);
+  for (int i = 0; i < 40; ++i) engine.runFrame(1.0f / 60);
+  EXPECT_EQ(anim->currentState(), "Dance");
+  EXPECT_GT(angleBetween(hips.localRotation(), identityQuat()), 1.0f);
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace
