@@ -95,6 +95,10 @@ template <class T>
 struct IsRef<Ref<T>> : std::true_type {
   using Target = T;
 };
+template <class M, class C>
+struct RefersTo : std::false_type {};
+template <class C>
+struct RefersTo<Ref<C>, C> : std::true_type {};
 template <class T>
 struct IsVector : std::false_type {};
 template <class T, class A>
@@ -259,8 +263,12 @@ class Describer {
   template <class M>
   using traitsFor = typename detail::TraitsSelect<M>::type;
   template <class M>
-  static std::string refTypeOf() {
-    if constexpr (detail::IsRef<M>::value && !std::is_same_v<M, Ref<GameObject>> && !std::is_same_v<M, Ref<Transform>>)
+  std::string refTypeOf() const {
+    // A reference to the type being described names it directly: asking for its description
+    // here would re-enter that description's first-time set-up.
+    if constexpr (detail::RefersTo<M, C>::value)
+      return info_->name;
+    else if constexpr (detail::IsRef<M>::value && !std::is_same_v<M, Ref<GameObject>> && !std::is_same_v<M, Ref<Transform>>)
       return detail::IsRef<M>::Target::staticType().name;
     else
       return {};

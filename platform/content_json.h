@@ -1,0 +1,32 @@
+#pragma once
+// A parsed content file: JSON values that remember the line they were written on, so every
+// loading error can point a designer at the right place.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace bd {
+
+struct JsonValue {
+  enum class Type { Null, Bool, Int, Float, String, Array, Object };
+  Type type = Type::Null;
+  int line = 0;
+  bool boolean = false;
+  int64_t integer = 0;
+  double number = 0;  // also set for Int
+  std::string text;
+  std::vector<JsonValue> items;                             // Array
+  std::vector<std::pair<std::string, JsonValue>> members;  // Object, in file order
+
+  bool isNumber() const { return type == Type::Int || type == Type::Float; }
+  const JsonValue* member(std::string_view key) const;  // null when absent or not an object
+};
+
+const char* jsonTypeName(JsonValue::Type t);
+
+// Parses a whole file; bad JSON or a key given twice throws ContentError "<file>:<line>: ...".
+JsonValue parseJson(std::string_view text, const std::string& fileLabel);
+
+}  // namespace bd
