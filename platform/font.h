@@ -1,5 +1,7 @@
 #pragma once
 // The game's font (DejaVu Sans), baked once into a glyph atlas; lays out text as glyph quads.
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +19,11 @@ class Font {
  public:
   // The shared font; throws ContentError when the font file cannot be found.
   static Font& standard();
+  // The file standard() uses: $BD_FONT when set, else DejaVu Sans (bold first) from the usual
+  // system font folders; throws ContentError when there is none.
+  static std::string standardFile();
+  // A font from a TrueType file; throws ContentError naming the file when it cannot be read.
+  static std::unique_ptr<Font> load(const std::string& file);
   virtual ~Font() = default;
   virtual const ImageData& atlas() const = 0;  // alpha coverage in the alpha channel
   // Appends the glyphs of one line of UTF-8 text at pixelSize; returns its width.

@@ -1,0 +1,64 @@
+#include "platform/ui_input.h"
+
+namespace bd {
+
+namespace {
+
+bool takesTouches(const GameObject& o) {
+  if (const Button* b = o.getComponent<Button>(); b && b->enabled()) return true;
+  const Image* image = o.getComponent<Image>();
+  return image && image->enabled() && image->raycastTarget;
+}
+
+// The last (topmost) touch-taking object under the point, in drawing order.
+void topmostUnder(const Canvas& canvas, const Mat4& toCanvas, Transform& t, Vec2 point, GameObject*& top) {
+  for (Transform* child : t.children()) {
+    GameObject& o = child->gameObject();
+    if (!o.activeInHierarchy() || o.getComponent<Canvas>()) continue;
+    const Mat4 m = toCanvas * child->localToWorld();
+    if (takesTouches(o)) {
+      const Vec4 local = glm::inverse(m) * Vec4(point, 0.0f, 1.0f);
+      if (elementBox(o).contains(Vec2(local))) top = &o;
+    }
+    topmostUnder(canvas, toCanvas, *child, point, top);
+  }
+}
+
+}  // namespace
+
+Button* buttonAt(Scene& scene, Vec2 canvasPoint) {
+  GameObject* top = nullptr;
+  for (Canvas* c : canvasesInDrawOrder(scene)) topmostUnder(*c, c->transform().worldToLocal(), c->transform(), canvasPoint, top);
+  for (Transform* t = top ? &top->transform() : nullptr; t; t = t->parent()) {
+    if (Button* b = t->gameObject().getComponent<Button>(); b && b->isActiveAndEnabled()) return b->interactable ? b : nullptr;
+    if (t->gameObject().getComponent<Canvas>()) break;
+  }
+  return nullptr;
+}
+
+void UiInput::frameUpdate(Engine& engine) {
+  Scene& scene = engine.scene();
+  for (Canvas* c : canvasesInDrawOrder(scene)) layoutCanvas(*c, fit_.visible);
+  const Input& input = engine.input();
+  const bool down = input.pointerWentDown(), up = input.pointerWentUp();
+  if (!down && !up && !pressed_) return;
+  const Vec2 point = fit_.pointerToCanvas(input.pointerPosition());
+  Button* under = buttonAt(scene, point);
+  if (down) {
+    if (Button* before = pressed_.get()) before->setHeld(false);
+    pressed_ = under;
+  }
+  Button* pressed = pressed_.get();
+  if (!pressed) return;
+  pressed->setHeld(!up && under == pressed);
+  if (!up) return;
+  pressed_.reset();
+  if (under != pressed) return;
+  try {
+    pressed->press();
+  } catch (const std::exception& e) {
+    scene.reportHookError(*pressed, "press", e);
+  }
+}
+
+}  // namespace bd

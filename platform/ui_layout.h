@@ -1,0 +1,49 @@
+#pragma once
+// Canvas layout: how the 1080 x 1920 canvas fits a window, element rectangles, and the mapping
+// between canvas space (centre origin, y up), draw-list pixels (reference top left, y down) and
+// the pointer's 1080-wide screen pixels.
+#include <vector>
+
+#include "platform/math.h"
+
+namespace bd {
+
+class Canvas;
+class GameObject;
+class Scene;
+
+// The reference canvas scaled to fit inside the window (scale = min(w/1080, h/1920)), centred.
+struct CanvasFit {
+  Vec2 window{1080.0f, 1920.0f};  // window pixels
+  float scale = 1.0f;             // window pixels per canvas pixel
+  Vec2 offset{0.0f};              // window pixels of the reference canvas's top left corner
+  Vec2 visible{1080.0f, 1920.0f}; // canvas pixels the whole window shows
+
+  static CanvasFit forWindow(Vec2 windowPixels);
+  // Canvas space to draw-list pixels.
+  static Vec2 toDrawList(Vec2 canvasPoint);
+  // A pointer position (pixels of a 1080-wide screen, y down) to canvas space.
+  Vec2 pointerToCanvas(Vec2 pointer) const;
+};
+
+// An element's rectangle in its own local space: min and max corners, pivot at the origin.
+struct UiBox {
+  Vec2 min{0.0f};
+  Vec2 max{0.0f};
+  bool contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+};
+// The element's rectangle: its UiRect's laid-out size, else the sprite's pixels, else 100 x 100.
+UiBox elementBox(const GameObject& o);
+
+// Lays out the rectangles of every element under the canvas for a canvas of the given visible
+// size; elements move with their anchors when their parent's size differs from the last layout
+// (the first layout compares with the reference canvas).
+void layoutCanvas(Canvas& canvas, Vec2 visible);
+
+// Active canvases of the scene in drawing order.
+std::vector<Canvas*> canvasesInDrawOrder(Scene& scene);
+
+// From an element's local space to its canvas's space.
+Mat4 elementToCanvas(const Canvas& canvas, const GameObject& element);
+
+}  // namespace bd
