@@ -208,11 +208,15 @@ void Animator::applyPose(const Pose& pose) {
     t.setLocalPosition(b.restPosition + pose.offset[b.index]);
   }
   if (pose.movesSelf) {
+    const Vec3 now = transform().localPosition();
     if (!selfRestKnown_) {
-      selfRest_ = transform().localPosition();
+      selfRest_ = now;
       selfRestKnown_ = true;
+    } else {
+      selfRest_ += now - lastSelfWrite_;  // moved by someone else (a layout pass): slide around the new place
     }
-    transform().setLocalPosition(selfRest_ + pose.selfOffset);
+    lastSelfWrite_ = selfRest_ + pose.selfOffset;
+    transform().setLocalPosition(lastSelfWrite_);
   }
 }
 

@@ -167,6 +167,7 @@ class Animator : public Behaviour {
   std::vector<size_t> liveBones_;   // indices into bones_ found active this frame
   bool selfRestKnown_ = false;
   Vec3 selfRest_{0.0f};
+  Vec3 lastSelfWrite_{0.0f};
   bool tracedEnabled_ = true;
 };
 

@@ -348,6 +348,15 @@ TEST_F(AnimatorTest, SettingsPanelSlidesOutAndInOnShow) {
   anim.setBool("Show", true);
   play(0.5f);
   EXPECT_LT(glm::length(panel.transform().localPosition() - home), 1e-3f);
+
+  // Layout moves the shown panel (a taller window): it stays there and slides from there.
+  const Vec3 moved(100, 80, 0);
+  panel.transform().setLocalPosition(moved);
+  play(0.2f);
+  EXPECT_LT(glm::length(panel.transform().localPosition() - moved), 1e-3f);
+  anim.setBool("Show", false);
+  play(0.5f);
+  EXPECT_LT(glm::length(panel.transform().localPosition() - (out + (moved - home))), 1e-3f);
 }
 
 // Every trigger the game fires on the runner and the partners moves its figure into a state of its
