@@ -48,7 +48,7 @@ void HeadlessAudio::play(SourceId id, const AudioClip& clip, bool loop, float vo
   events_.push_back({time_, s->name, "play", clip.name});
   auto& v = s->voices;
   v.erase(std::remove_if(v.begin(), v.end(), [](const Voice& x) { return !x.oneShot; }), v.end());
-  v.insert(v.begin(), voice(*s, clip, false, loop, volume));
+  v.push_back(voice(*s, clip, false, loop, volume));
 }
 
 void HeadlessAudio::playOneShot(SourceId id, const AudioClip& clip, float volume) {

@@ -50,7 +50,7 @@ class HeadlessAudio : public AudioBackend {
  private:
   struct Source {
     std::string name;
-    std::vector<Voice> voices;  // the main clip, if any, first
+    std::vector<Voice> voices;  // in the order they started
   };
   bool alive(const Voice& v) const { return v.loop || v.length < 0 || time_ < v.startedAt + v.length; }
   Source* find(SourceId id);
