@@ -62,7 +62,7 @@ Vec2 CanvasFit::pointerToCanvas(Vec2 pointer) const {
 UiBox elementBox(const GameObject& o) {
   Vec2 size(100.0f), pivot(0.5f);
   if (const UiRect* r = o.getComponent<UiRect>()) {
-    size = xy(r->rectSize);
+    size = xy(r->laidOut ? r->rectSize : r->size);  // until its first layout, as authored
     pivot = xy(r->pivot);
   } else if (const Image* image = o.getComponent<Image>(); image && image->sprite) {
     size = Vec2(image->sprite->width, image->sprite->height);

@@ -32,7 +32,8 @@ struct UiBox {
   Vec2 max{0.0f};
   bool contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
 };
-// The element's rectangle: its UiRect's laid-out size, else the sprite's pixels, else 100 x 100.
+// The element's rectangle: its UiRect's laid-out size (its authored size before the first layout),
+// else the sprite's pixels, else 100 x 100.
 UiBox elementBox(const GameObject& o);
 
 // Lays out the rectangles of every element under the canvas for a canvas of the given visible
