@@ -1,0 +1,181 @@
+#include "flow/game_manager.h"
+
+#include <string>
+
+#include "audio/sound_manager.h"
+#include "flow/stored_keys.h"
+#include "platform/animation.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/rendering.h"
+#include "screens/ui_manager.h"
+#include "services/ads_manager.h"
+#include "services/app_review.h"
+
+namespace bd {
+
+BD_REGISTER(GameManager)
+
+void GameManager::describe(Describer<GameManager>& d) {
+  d.field("HolderName", &GameManager::HolderName)
+      .field("StageHolder", &GameManager::StageHolder)
+      .field("level", &GameManager::level)
+      .field("Campos", &GameManager::Campos)
+      .field("Camrotation", &GameManager::Camrotation)
+      .field("IsStart", &GameManager::IsStart)
+      .field("SrettingPanelAnim", &GameManager::SrettingPanelAnim)
+      .state("An", &GameManager::An_)
+      .state("firstSplash", &GameManager::firstSplash_)
+      .field("uIManager", &GameManager::uIManager)
+      .field("RateUsAddress", &GameManager::RateUsAddress)
+      .field("MoreGamesAddress", &GameManager::MoreGamesAddress);
+  d.op("GenerateLevels", &GameManager::GenerateLevels)
+      .op("StartGame", &GameManager::StartGame)
+      .op("TapFunction", &GameManager::TapFunction)
+      .op("NextLevel", &GameManager::NextLevel)
+      .op("RestartGame", &GameManager::RestartGame)
+      .op("SkipLevel", &GameManager::SkipLevel)
+      .op("SkipLevelAds", &GameManager::SkipLevelAds)
+      .op("SettingAnim", &GameManager::SettingAnim)
+      .op("splashScreen", &GameManager::splashScreen)
+      .op("RateUsLink", &GameManager::RateUsLink)
+      .op("RateusCancel", &GameManager::RateusCancel)
+      .op("MoreGames", &GameManager::MoreGames);
+}
+
+void GameManager::onStart() {
+  engine().clock().setTargetFrameRate(60);
+  uIManager = scene().findObjectOfType<UIManager>();
+  uIManager->ShowStartScreen();
+  GenerateLevels();
+}
+
+void GameManager::GenerateLevels() {
+  KeyValueStore& store = engine().store();
+  SoundManager& sound = *SoundManager::instance;
+  sound.Pool_AudioSource->setEnabled(false);
+  sound.Background_Music(sound.firstbackground);
+  engine().tweens().playAll();
+  Camera* cam = engine().mainCamera();
+  if (cam) cam->fieldOfView = 60.0f;
+  IsStart = false;
+  uIManager->ShowStartScreen();
+  if (cam) {
+    cam->transform().setPosition(Campos);
+    cam->transform().setEulerAngles(Camrotation);
+  }
+  uIManager->ClaimNext->gameObject().setActive(false);
+  uIManager->Coin = 0;
+
+  if (store.getInt(keys::Level) == 21) store.setInt(keys::Level, 5);
+  if (store.getInt(keys::Accept) == 1 && firstSplash_) {
+    splashScreen();
+    firstSplash_ = false;
+  }
+
+  Device* device = engine().module<Device>();
+  if (store.getInt(keys::Level) >= 1 && device && !device->networkReachable()) {
+    if (uIManager->NoInternetNotice) uIManager->NoInternetNotice->setActive(true);
+    return;
+  }
+  if (uIManager->NoInternetNotice) uIManager->NoInternetNotice->setActive(false);
+
+  if (GameObject* old = scene().find(HolderName)) scene().destroy(*old);
+
+  const int stage = store.getInt(keys::Stage);
+  if (stage == 1 || (stage >= 1 && stage % 5 == 0)) {
+    if (device && device->platform() == OsPlatform::Android)
+      requestReview();
+    else if (store.getInt(keys::RateUs) == 0)
+      uIManager->RateUsScr->setActive(true);
+  }
+
+  GameObject& holder = scene().createObject(HolderName, &transform());
+  StageHolder = &holder.transform();
+
+  const std::string number = std::to_string(store.getInt(keys::Level) + 1);
+  Resources& resources = *engine().resources();
+  TemplatePtr levelTemplate = resources.loadTemplate("Levels/Level " + number);
+  GameObject& instance = scene().instantiate(*levelTemplate);
+  level = &instance.transform();
+  const std::string skyPath = "Levels/Mats/Sunset" + number;
+  RenderSettings& render = engine().renderSettings();
+  render.skyMaterial = resources.loadMaterial(skyPath);
+  render.skyPath = skyPath;
+  engine().trace().record("sky", {{"material", skyPath}});
+  level->setParent(StageHolder.get(), true);
+
+  uIManager->LevelText->setText("LEVEL " + std::to_string(store.getInt(keys::Stage) + 1));
+}
+
+void GameManager::requestReview() {
+  if (AppReview* review = scene().findObjectOfType<AppReview>()) startSequence(review->review(0.0f));
+}
+
+void GameManager::StartGame() { GenerateLevels(); }
+
+void GameManager::TapFunction() {
+  if (IsStart) return;
+  uIManager->ShowInGameScreen();
+  IsStart = true;
+}
+
+void GameManager::NextLevel() {
+  uIManager->DisAbleScrWinLose();
+  AddPlayerPrefValue();
+  GenerateLevels();
+}
+
+void GameManager::RestartGame() {
+  uIManager->DisAbleScrWinLose();
+  GenerateLevels();
+}
+
+void GameManager::SkipLevel() {
+  AddPlayerPrefValue();
+  GenerateLevels();
+  uIManager->ShowStartScreen();
+  uIManager->DisAbleScrWinLose();
+}
+
+void GameManager::SkipLevelAds() { AdsManager::instance->ShowRewardedVideo(true); }
+
+void GameManager::AddPlayerPrefValue() {
+  KeyValueStore& store = engine().store();
+  store.setInt(keys::Level, store.getInt(keys::Level) + 1);
+  store.setInt(keys::Stage, store.getInt(keys::Stage) + 1);
+}
+
+void GameManager::SettingAnim() {
+  if (An_) {
+    SrettingPanelAnim->setBool("Show", true);
+    An_ = false;
+  } else {
+    SrettingPanelAnim->setBool("Show", false);
+    An_ = true;
+  }
+}
+
+void GameManager::splashScreen() {
+  Image& bar = *uIManager->splashloading;
+  bar.fillAmount = 0.0f;
+  uIManager->splashScreen->setActive(true);
+  Ref<GameObject> splash = uIManager->splashScreen;
+  engine().tweens().fill(bar, 1.0f, 3.0f).onComplete([splash] {
+    if (splash) splash->setActive(false);
+  });
+}
+
+void GameManager::RateUsLink() {
+  engine().store().setInt(keys::RateUs, 1);
+  if (Device* device = engine().module<Device>()) device->openUrl(RateUsAddress);
+  uIManager->RateUsScr->setActive(false);
+}
+
+void GameManager::RateusCancel() { uIManager->RateUsScr->setActive(false); }
+
+void GameManager::MoreGames() {
+  if (Device* device = engine().module<Device>()) device->openUrl(MoreGamesAddress);
+}
+
+}  // namespace bd

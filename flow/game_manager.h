@@ -1,0 +1,56 @@
+#pragma once
+// The level-cycle controller: builds each level from its template, counts levels and stages, and
+// offers start, next level, restart, skip, the settings toggle and the rate-us answers.
+#include <string>
+
+#include "platform/describe.h"
+#include "platform/scene.h"
+
+namespace bd {
+
+class Animator;
+class UIManager;
+
+class GameManager : public Behaviour {
+  BD_COMPONENT(GameManager)
+ public:
+  static void describe(Describer<GameManager>& d);
+
+  std::string HolderName = "GenerateLevels";
+  Ref<Transform> StageHolder;
+  Ref<Transform> level;
+  Vec3 Campos{0.0f};
+  Vec3 Camrotation{0.0f};
+  bool IsStart = false;
+  Ref<Animator> SrettingPanelAnim;
+  Ref<UIManager> uIManager;
+  // Store addresses opened by the rate and more-games buttons (settings of the build).
+  std::string RateUsAddress;
+  std::string MoreGamesAddress;
+
+  void onStart() override;
+
+  void GenerateLevels();
+  void StartGame();
+  void TapFunction();
+  void NextLevel();
+  void RestartGame();
+  void SkipLevel();
+  void SkipLevelAds();
+  void SettingAnim();
+  void splashScreen();
+  void RateUsLink();
+  void RateusCancel();
+  void MoreGames();
+
+  bool An() const { return An_; }
+  bool firstSplash() const { return firstSplash_; }
+
+ private:
+  void AddPlayerPrefValue();
+  void requestReview();
+  bool An_ = false;
+  bool firstSplash_ = true;
+};
+
+}  // namespace bd

@@ -1,0 +1,18 @@
+#pragma once
+// A reward coin on the win screen: it bursts out by a random offset, then flies to the coin total.
+#include "platform/describe.h"
+#include "platform/scene.h"
+
+namespace bd {
+
+class UIManager;
+
+class CoinBar : public Behaviour {
+  BD_COMPONENT(CoinBar)
+ public:
+  static void describe(Describer<CoinBar>& d);
+  Ref<UIManager> uIManager;
+  void onStart() override;
+};
+
+}  // namespace bd

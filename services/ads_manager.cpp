@@ -1,0 +1,99 @@
+#include "services/ads_manager.h"
+
+#include "flow/game_manager.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+
+namespace bd {
+
+BD_REGISTER(AdsManager)
+
+Ref<AdsManager> AdsManager::instance;
+
+void AdsManager::describe(Describer<AdsManager>& d) {
+  d.field("AdAppKey", &AdsManager::AdAppKey)
+      .field("RewardedAd_Key", &AdsManager::RewardedAd_Key)
+      .state("isReawrdAvailable", &AdsManager::isReawrdAvailable)
+      .state("isSkipVideo", &AdsManager::isSkipVideo);
+  d.op("showRewardedAds", &AdsManager::showRewardedAds)
+      .op("RequestRewarded", &AdsManager::RequestRewarded)
+      .op("AllRewardedAds_Success", &AdsManager::AllRewardedAds_Success);
+}
+
+void AdsManager::onStart() {
+  if (AdNetwork* network = engine().module<AdNetwork>()) network->initialize([] {});
+  RequestRewarded();
+  if (!instance) {
+    instance = this;
+    scene().keepAcrossSceneLoads(gameObject());
+  }
+}
+
+void AdsManager::RequestRewarded() {
+  AdNetwork* network = engine().module<AdNetwork>();
+  if (!network) return;
+  rewardedAd = network->createRewardedAd(RewardedAd_Key);
+  Ref<AdsManager> self = this;
+  rewardedAd->onLoaded = [self] {
+    if (self) self->HandleRewardedAdLoaded();
+  };
+  rewardedAd->onOpening = [self] {
+    if (self) self->HandleRewardedAdOpening();
+  };
+  rewardedAd->onFailedToShow = [self](const std::string& error) {
+    if (self) self->HandleRewardedAdFailedToShow(error);
+  };
+  rewardedAd->onUserEarnedReward = [self](const AdReward& reward) {
+    if (self) self->HandleUserEarnedReward(reward);
+  };
+  rewardedAd->onClosed = [self] {
+    if (self) self->HandleRewardedAdClosed();
+  };
+  rewardedAd->load(AdRequest{});
+}
+
+void AdsManager::ShowRewardedVideo(bool skip) {
+  logLine("Reward function call...");
+  isSkipVideo = skip;
+  if (rewardedAd && rewardedAd->isLoaded()) {
+    logLine("Given Reward");
+    rewardedAd->show();
+  } else {
+    RequestRewarded();
+  }
+}
+
+void AdsManager::showRewardedAds() {
+  if (rewardedAd && rewardedAd->isLoaded()) rewardedAd->show();
+}
+
+void AdsManager::AllRewardedAds_Success() { startSequence(Waitfor_AllRewardedVideo()); }
+
+Sequence AdsManager::Waitfor_AllRewardedVideo() {
+  while (isSkipVideo) {
+    co_await nextFrame();
+    if (engine().clock().timeScale() == 1.0f) {
+      if (isSkipVideo)
+        if (GameManager* game = scene().findObjectOfType<GameManager>()) game->SkipLevel();
+      isSkipVideo = false;
+    }
+  }
+}
+
+void AdsManager::HandleRewardedAdLoaded() {
+  logLine("HandleRewardedAdLoaded event received");
+  isReawrdAvailable = true;
+}
+
+void AdsManager::HandleRewardedAdOpening() { logLine("HandleRewardedAdOpening event received"); }
+
+void AdsManager::HandleRewardedAdFailedToShow(const std::string&) { isReawrdAvailable = false; }
+
+void AdsManager::HandleUserEarnedReward(const AdReward&) {}
+
+void AdsManager::HandleRewardedAdClosed() {
+  startSequence(Waitfor_AllRewardedVideo());
+  RequestRewarded();
+}
+
+}  // namespace bd

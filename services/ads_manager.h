@@ -1,0 +1,42 @@
+#pragma once
+// Rewarded videos: keeps one video loaded, shows it on request, and skips the level when a video
+// shown for a skip closes. One shared instance that survives scene loads.
+#include <memory>
+#include <string>
+
+#include "platform/ads.h"
+#include "platform/clock.h"
+#include "platform/describe.h"
+#include "platform/scene.h"
+
+namespace bd {
+
+class AdsManager : public Behaviour {
+  BD_COMPONENT(AdsManager)
+ public:
+  static void describe(Describer<AdsManager>& d);
+  static Ref<AdsManager> instance;
+
+  std::shared_ptr<RewardedAd> rewardedAd;
+  bool isReawrdAvailable = false;
+
+  void onStart() override;
+  void ShowRewardedVideo(bool skip);
+  void showRewardedAds();
+  void RequestRewarded();
+  void AllRewardedAds_Success();
+
+  void HandleRewardedAdLoaded();
+  void HandleRewardedAdOpening();
+  void HandleRewardedAdFailedToShow(const std::string& error);
+  void HandleUserEarnedReward(const AdReward& reward);
+  void HandleRewardedAdClosed();
+
+ private:
+  Sequence Waitfor_AllRewardedVideo();
+  std::string AdAppKey;        // read by nothing: the client takes its application id from its own settings
+  std::string RewardedAd_Key;  // the rewarded ad unit
+  bool isSkipVideo = false;
+};
+
+}  // namespace bd

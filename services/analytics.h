@@ -1,0 +1,24 @@
+#pragma once
+// Starts the analytics client with the game scene; on iOS it asks for tracking authorisation first.
+#include "platform/analytics.h"
+#include "platform/describe.h"
+#include "platform/scene.h"
+
+namespace bd {
+
+class Analytics : public Behaviour {
+  BD_COMPONENT(Analytics)
+ public:
+  static void describe(Describer<Analytics>& d);
+  void onStart() override;
+  // The four answers of the authorisation prompt; each starts the client.
+  void onNotDetermined();
+  void onRestricted();
+  void onDenied();
+  void onAuthorized();
+
+ private:
+  void startClient();
+};
+
+}  // namespace bd
