@@ -48,6 +48,25 @@ struct RenderSettings {
   Color ambient{0.45f, 0.45f, 0.5f, 1};
 };
 
+// A scene's look as content gives it: fog, sky and light, copied into the engine's render
+// settings each time the component is enabled (a scene or level that brings one sets its look).
+class SceneRenderSettings : public Component {
+  BD_COMPONENT(SceneRenderSettings)
+ public:
+  static void describe(Describer<SceneRenderSettings>& d);
+  void onEnable() override;
+  // Turns the fog on or off (a bindable operation, so a button can show the difference).
+  void toggleFog();
+  bool fog = false;
+  Color fogColor{0.7f, 0.8f, 0.9f, 1};
+  float fogStart = 30.0f;
+  float fogEnd = 140.0f;
+  MaterialPtr skyMaterial;
+  Vec3 lightDirection{-0.4f, -1.0f, 0.6f};
+  Color lightColor{1, 0.97f, 0.9f, 1};
+  Color ambient{0.45f, 0.45f, 0.5f, 1};
+};
+
 // Observer of material writes (the trace); set by the engine.
 void setMaterialObserver(std::function<void(const Material&, const std::string&, float)> observer);
 

@@ -1,0 +1,184 @@
+#include "platform/bindings/gl/gl_program.h"
+
+#include <vector>
+
+namespace bd {
+
+namespace {
+
+// Phones and the web run GLES 3.0 / WebGL2; iOS builds define BD_GLES.
+#if defined(__EMSCRIPTEN__) || defined(__ANDROID__) || defined(BD_GLES)
+constexpr const char* kVersion = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+#else
+constexpr const char* kVersion = "#version 330 core\n";
+#endif
+
+std::string infoLog(GLuint object, bool isProgram) {
+  GLint length = 0;
+  isProgram ? glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length) : glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+  std::vector<char> text(static_cast<size_t>(length > 0 ? length : 1), '\0');
+  isProgram ? glGetProgramInfoLog(object, length, nullptr, text.data()) : glGetShaderInfoLog(object, length, nullptr, text.data());
+  return text.data();
+}
+
+GLuint compile(const std::string& name, GLenum stage, const char* body) {
+  const GLuint shader = glCreateShader(stage);
+  const char* sources[2] = {kVersion, body};
+  glShaderSource(shader, 2, sources, nullptr);
+  glCompileShader(shader);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    const std::string log = infoLog(shader, false);
+    glDeleteShader(shader);
+    throw RenderError("shader program '" + name + "': the " + (stage == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                      " shader does not compile: " + log);
+  }
+  return shader;
+}
+
+}  // namespace
+
+GlProgram::GlProgram(const std::string& name, const char* vertexBody, const char* fragmentBody) {
+  const GLuint vs = compile(name, GL_VERTEX_SHADER, vertexBody);
+  GLuint fs = 0;
+  try {
+    fs = compile(name, GL_FRAGMENT_SHADER, fragmentBody);
+  } catch (...) {
+    glDeleteShader(vs);
+    throw;
+  }
+  id_ = glCreateProgram();
+  glAttachShader(id_, vs);
+  glAttachShader(id_, fs);
+  glLinkProgram(id_);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(id_, GL_LINK_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    const std::string log = infoLog(id_, true);
+    glDeleteProgram(id_);
+    throw RenderError("shader program '" + name + "' does not link: " + log);
+  }
+}
+
+GlProgram::~GlProgram() { glDeleteProgram(id_); }
+
+namespace shaders {
+
+const char* meshVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aModel0;
+layout(location = 2) in vec4 aModel1;
+layout(location = 3) in vec4 aModel2;
+layout(location = 4) in vec4 aModel3;
+layout(location = 5) in vec4 aColor;
+uniform mat4 uView;
+uniform mat4 uProjection;
+out vec3 vEye;
+out vec3 vLocal;
+out vec4 vColor;
+void main() {
+  vec4 eye = uView * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0));
+  vEye = eye.xyz;
+  vLocal = aPosition;
+  vColor = aColor;
+  gl_Position = uProjection * eye;
+}
+)";
+
+const char* meshFragment = R"(
+in vec3 vEye;
+in vec3 vLocal;
+in vec4 vColor;
+uniform int uShading;      // 0 lit, 1 unlit, 2 gauge
+uniform vec4 uColor;
+uniform vec3 uLightDirection;  // eye space, the way the light travels
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform int uFog;
+uniform vec3 uFogColor;
+uniform float uFogStart;
+uniform float uFogEnd;
+uniform float uFill;
+uniform int uFillAxis;     // 0: the mesh's y, 1: its z (flat meshes)
+out vec4 fragColor;
+
+vec3 gauge(float level, float fill) {
+  if (level > fill) return vec3(0.1, 0.1, 0.13);
+  vec3 bar = mix(vec3(0.95, 0.2, 0.1), vec3(0.3, 0.9, 0.2), clamp(fill * 1.4 - 0.2, 0.0, 1.0));
+  bar *= 0.75 + 0.25 * step(0.5, fract(level * 10.0));  // segments of a power bar
+  return fill - level < 0.025 ? mix(bar, vec3(1.0), 0.6) : bar;
+}
+
+void main() {
+  vec4 base = uColor * vColor;
+  vec3 rgb = base.rgb;
+  if (uShading == 0) {
+    vec3 normal = normalize(cross(dFdx(vEye), dFdy(vEye)));
+    float diffuse = max(dot(normal, -uLightDirection), 0.0);
+    rgb *= uAmbient + uLightColor * diffuse;
+  } else if (uShading == 2) {
+    float level = (uFillAxis == 0 ? vLocal.y : vLocal.z) + 0.5;
+    rgb *= gauge(level, clamp(uFill, 0.0, 1.0));
+  }
+  if (uFog != 0) {
+    float visible = clamp((uFogEnd - length(vEye)) / max(uFogEnd - uFogStart, 0.0001), 0.0, 1.0);
+    rgb = mix(uFogColor, rgb, visible);
+  }
+  fragColor = vec4(rgb, base.a);
+}
+)";
+
+const char* skyVertex = R"(
+out float vHeight;
+void main() {
+  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vHeight = corner.y;  // 0 at the bottom edge, 1 at the top
+  gl_Position = vec4(corner * 2.0 - 1.0, 1.0, 1.0);
+}
+)";
+
+const char* skyFragment = R"(
+in float vHeight;
+uniform vec4 uTop;
+uniform vec4 uBottom;
+out vec4 fragColor;
+void main() {
+  fragColor = vec4(mix(uBottom.rgb, uTop.rgb, clamp(vHeight, 0.0, 1.0)), 1.0);
+}
+)";
+
+const char* quadVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aCoverage;  // 1: the texture's alpha is coverage (glyphs)
+uniform mat4 uMatrix;
+out vec2 vUv;
+out vec4 vColor;
+out float vCoverage;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vCoverage = aCoverage;
+  gl_Position = uMatrix * vec4(aPosition, 1.0);
+}
+)";
+
+const char* quadFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in float vCoverage;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+  vec4 texel = texture(uTexture, vUv);
+  fragColor = vCoverage > 0.5 ? vec4(vColor.rgb, vColor.a * texel.a) : vColor * texel;
+}
+)";
+
+}  // namespace shaders
+
+}  // namespace bd

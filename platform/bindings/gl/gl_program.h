@@ -1,0 +1,40 @@
+#pragma once
+// A linked GL shader program and the game's shader sources (one GLSL body for desktop GL 3.3 and
+// GLES 3.0 / WebGL2; only the version line differs).
+#include <stdexcept>
+#include <string>
+
+#include <epoxy/gl.h>
+
+namespace bd {
+
+class RenderError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class GlProgram {
+ public:
+  // Compiles and links; a failure throws RenderError naming the program and the driver's log.
+  GlProgram(const std::string& name, const char* vertexBody, const char* fragmentBody);
+  ~GlProgram();
+  GlProgram(const GlProgram&) = delete;
+  GlProgram& operator=(const GlProgram&) = delete;
+
+  GLuint id() const { return id_; }
+  GLint uniform(const char* name) const { return glGetUniformLocation(id_, name); }
+
+ private:
+  GLuint id_ = 0;
+};
+
+namespace shaders {
+extern const char* meshVertex;    // instanced primitives: model matrix and colour per instance
+extern const char* meshFragment;  // lit, unlit and gauge, with linear fog
+extern const char* skyVertex;     // a full-screen triangle from gl_VertexID
+extern const char* skyFragment;   // vertical gradient
+extern const char* quadVertex;    // textured, coloured quads (UI and world text)
+extern const char* quadFragment;
+}  // namespace shaders
+
+}  // namespace bd

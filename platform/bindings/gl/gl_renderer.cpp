@@ -1,0 +1,317 @@
+#include "platform/bindings/gl/gl_renderer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/bindings/gl/mesh_builder.h"
+#include "platform/font.h"
+#include "platform/log.h"
+#include "platform/path.h"
+#include "platform/resources.h"
+
+namespace bd {
+
+namespace {
+
+static_assert(sizeof(MeshInstance) == 20 * sizeof(float), "instances are uploaded as 16 + 4 floats");
+static_assert(sizeof(QuadVertex) == 10 * sizeof(float), "quad vertices are uploaded as 3 + 2 + 4 + 1 floats");
+constexpr GLsizei kInstanceStride = sizeof(MeshInstance);
+constexpr Color kClearWithoutSky{0.08f, 0.08f, 0.1f, 1};
+
+const void* byteOffset(size_t bytes) { return reinterpret_cast<const void*>(bytes); }
+
+void setColor(GLint location, const Color& c) { glUniform4f(location, c.r, c.g, c.b, c.a); }
+void setRgb(GLint location, const Color& c) { glUniform3f(location, c.r, c.g, c.b); }
+
+int shadingOf(ShaderKind kind) {
+  switch (kind) {
+    case ShaderKind::Unlit:
+    case ShaderKind::Sky:  // a sky material on a mesh shows its top colour, unlit
+      return 1;
+    case ShaderKind::Gauge:
+      return 2;
+    case ShaderKind::Lit:
+      break;
+  }
+  return 0;
+}
+
+// Grows a buffer to hold at least the given bytes and uploads them.
+void upload(GLenum target, GLuint buffer, size_t& capacity, const void* data, size_t bytes) {
+  glBindBuffer(target, buffer);
+  if (bytes > capacity) {
+    capacity = std::max(bytes, capacity * 2);
+    glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+  }
+  if (bytes > 0) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+}  // namespace
+
+GlRenderer::GlRenderer()
+    : meshProgram_("mesh", shaders::meshVertex, shaders::meshFragment),
+      skyProgram_("sky", shaders::skyVertex, shaders::skyFragment),
+      quadProgram_("quad", shaders::quadVertex, shaders::quadFragment) {
+  glGenVertexArrays(1, &emptyVao_);
+  glGenBuffers(1, &instanceBuffer_);
+  glGenVertexArrays(1, &quadVao_);
+  glGenBuffers(1, &quadBuffer_);
+  glBindVertexArray(quadVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, quadBuffer_);
+  constexpr GLsizei stride = sizeof(QuadVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, byteOffset(offsetof(QuadVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, byteOffset(offsetof(QuadVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, byteOffset(offsetof(QuadVertex, color)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, byteOffset(offsetof(QuadVertex, coverage)));
+  glBindVertexArray(0);
+  fallbackMaterial_.name = "default";
+}
+
+GlRenderer::~GlRenderer() {
+  for (auto& [key, mesh] : meshes_) freeMesh(mesh);
+  forgetRoads(true);
+  glDeleteVertexArrays(1, &emptyVao_);
+  glDeleteBuffers(1, &instanceBuffer_);
+  glDeleteVertexArrays(1, &quadVao_);
+  glDeleteBuffers(1, &quadBuffer_);
+}
+
+void GlRenderer::setViewport(int width, int height) {
+  width_ = std::max(width, 1);
+  height_ = std::max(height, 1);
+}
+
+void GlRenderer::render(Engine& engine) {
+  stats_ = RenderStats{};
+  glViewport(0, 0, width_, height_);
+  glDisable(GL_SCISSOR_TEST);
+  const RenderSettings& settings = engine.renderSettings();
+  const Color clear = settings.fog ? settings.fogColor : kClearWithoutSky;
+  glClearColor(clear.r, clear.g, clear.b, 1);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  drawSky(settings);
+
+  if (Camera* camera = engine.mainCamera()) {
+    const CameraView view = cameraView(*camera, static_cast<float>(width_) / static_cast<float>(height_));
+    list_.build(engine.scene(), fallbackMaterial_);
+    drawMeshes(settings, view);
+
+    text_.clear();
+    try {
+      const Font& font = Font::standard();
+      for (TextMesh* t : engine.scene().findObjectsOfType<TextMesh>()) appendWorldText(*t, font, view, text_);
+    } catch (const std::exception& e) {
+      if (!fontMissingReported_) logLine(std::string("world text is not drawn: ") + e.what());
+      fontMissingReported_ = true;
+    }
+    stats_.textQuads = text_.vertices().size() / 6;
+    glEnable(GL_DEPTH_TEST);
+    drawOverlay(text_, view.projection * view.view);
+  }
+
+  uiList_.clear();
+  buildUiDrawList(engine.scene(), Vec2(width_, height_), uiList_);
+  ui_.clear();
+  appendUiQuads(uiList_, ui_);
+  stats_.uiQuads = uiList_.quads.size();
+  glDisable(GL_DEPTH_TEST);
+  drawOverlay(ui_, glm::ortho(0.0f, static_cast<float>(width_), static_cast<float>(height_), 0.0f, -1.0f, 1.0f));
+
+  glBindVertexArray(0);
+  textures_.endFrame();
+  forgetRoads(false);
+}
+
+void GlRenderer::sceneClearing(Engine&) {
+  forgetRoads(true);
+  textures_.clear();
+}
+
+void GlRenderer::drawSky(const RenderSettings& settings) {
+  if (!settings.skyMaterial) return;
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glUseProgram(skyProgram_.id());
+  setColor(skyProgram_.uniform("uTop"), settings.skyMaterial->color);
+  setColor(skyProgram_.uniform("uBottom"), settings.skyMaterial->colorBottom);
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.drawCalls;
+}
+
+void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& view) {
+  struct Draw {
+    const GpuMesh* mesh;
+    const Material* material;
+    MeshShape shape;
+    size_t firstInstance, instances;
+  };
+  std::vector<Draw> draws;
+  instanceData_.clear();
+  for (const Batch* b : list_.batches()) {
+    draws.push_back({&meshFor(b->mesh), b->material, b->mesh.shape, instanceData_.size(), b->instances.size()});
+    instanceData_.insert(instanceData_.end(), b->instances.begin(), b->instances.end());
+  }
+  for (const RoadDraw& r : list_.roads()) {
+    const GpuMesh& mesh = roadFor(*r.renderer);
+    if (mesh.vertexCount == 0) continue;
+    draws.push_back({&mesh, r.material, MeshShape::Road, instanceData_.size(), 1});
+    instanceData_.push_back({Mat4(1.0f), r.color});
+  }
+  // Roads were appended after the see-through batches: keep every opaque draw first.
+  std::stable_partition(draws.begin(), draws.end(), [](const Draw& d) { return d.material->color.a >= 1; });
+  stats_.meshInstances = instanceData_.size();
+  upload(GL_ARRAY_BUFFER, instanceBuffer_, instanceCapacity_, instanceData_.data(), instanceData_.size() * sizeof(MeshInstance));
+
+  glUseProgram(meshProgram_.id());
+  glUniformMatrix4fv(meshProgram_.uniform("uView"), 1, GL_FALSE, glm::value_ptr(view.view));
+  glUniformMatrix4fv(meshProgram_.uniform("uProjection"), 1, GL_FALSE, glm::value_ptr(view.projection));
+  const Vec3 light = glm::normalize(Vec3(view.view * Vec4(settings.lightDirection, 0)));
+  glUniform3f(meshProgram_.uniform("uLightDirection"), light.x, light.y, light.z);
+  setRgb(meshProgram_.uniform("uLightColor"), settings.lightColor);
+  setRgb(meshProgram_.uniform("uAmbient"), settings.ambient);
+  glUniform1i(meshProgram_.uniform("uFog"), settings.fog ? 1 : 0);
+  setRgb(meshProgram_.uniform("uFogColor"), settings.fogColor);
+  glUniform1f(meshProgram_.uniform("uFogStart"), settings.fogStart);
+  glUniform1f(meshProgram_.uniform("uFogEnd"), settings.fogEnd);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);  // outward faces turn clockwise once the view flips Z
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  for (const Draw& d : draws) {
+    const bool clear = d.material->color.a < 1;
+    clear ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    glDepthMask(clear ? GL_FALSE : GL_TRUE);
+    setShading(*d.material, d.shape);
+    glBindVertexArray(d.mesh->vao);
+    bindInstances(d.firstInstance);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, d.mesh->vertexCount, static_cast<GLsizei>(d.instances));
+    ++stats_.drawCalls;
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_CULL_FACE);
+}
+
+void GlRenderer::setShading(const Material& material, MeshShape shape) {
+  glUniform1i(meshProgram_.uniform("uShading"), shadingOf(material.shader));
+  setColor(meshProgram_.uniform("uColor"), material.color);
+  glUniform1f(meshProgram_.uniform("uFill"), material.getFloat("_Fill"));
+  glUniform1i(meshProgram_.uniform("uFillAxis"), shape == MeshShape::Plane ? 1 : 0);
+}
+
+void GlRenderer::drawOverlay(const QuadGeometry& quads, const Mat4& matrix) {
+  if (quads.runs().empty()) return;
+  upload(GL_ARRAY_BUFFER, quadBuffer_, quadCapacity_, quads.vertices().data(), quads.vertices().size() * sizeof(QuadVertex));
+  glUseProgram(quadProgram_.id());
+  glUniformMatrix4fv(quadProgram_.uniform("uMatrix"), 1, GL_FALSE, glm::value_ptr(matrix));
+  glUniform1i(quadProgram_.uniform("uTexture"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glBindVertexArray(quadVao_);
+  for (const QuadRun& run : quads.runs()) {
+    glBindTexture(GL_TEXTURE_2D, textures_.get(run.image));
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.firstVertex), static_cast<GLsizei>(run.vertexCount));
+    ++stats_.drawCalls;
+  }
+  glDepthMask(GL_TRUE);
+}
+
+const GlRenderer::GpuMesh& GlRenderer::meshFor(const MeshKey& key) {
+  auto it = meshes_.find(key);
+  if (it != meshes_.end()) return it->second;
+  GpuMesh& mesh = meshes_[key];
+  uploadMesh(mesh, buildPrimitiveMesh(key.shape, static_cast<float>(key.variant) / 100.0f));
+  return mesh;
+}
+
+const GlRenderer::GpuMesh& GlRenderer::roadFor(const MeshRenderer& renderer) {
+  RoadMesh& road = roads_[&renderer];
+  road.used = true;
+  const LevelPath& path = *renderer.path;
+  const auto& samples = path.samples();
+  const Vec3 first = samples.empty() ? Vec3(0) : samples.front();
+  if (road.mesh.vao && road.pathLength == path.length() && road.samples == samples.size() && road.width == renderer.size.x &&
+      road.offset == renderer.offset && road.first == first)
+    return road.mesh;
+  freeMesh(road.mesh);
+  uploadMesh(road.mesh, buildRoadMesh(samples, renderer.size.x, renderer.offset));
+  road.pathLength = path.length();
+  road.samples = samples.size();
+  road.width = renderer.size.x;
+  road.offset = renderer.offset;
+  road.first = first;
+  return road.mesh;
+}
+
+void GlRenderer::uploadMesh(GpuMesh& mesh, const std::vector<Vec3>& positions) {
+  glGenVertexArrays(1, &mesh.vao);
+  glGenBuffers(1, &mesh.vbo);
+  glBindVertexArray(mesh.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positions.size() * sizeof(Vec3)), positions.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), byteOffset(0));
+  for (GLuint a = 1; a <= 5; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+  mesh.vertexCount = static_cast<GLsizei>(positions.size());
+}
+
+void GlRenderer::bindInstances(size_t firstInstance) {
+  // GLES 3.0 has no base instance: each draw points the instance attributes at its own range.
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  const size_t base = firstInstance * sizeof(MeshInstance);
+  for (GLuint column = 0; column < 4; ++column)
+    glVertexAttribPointer(1 + column, 4, GL_FLOAT, GL_FALSE, kInstanceStride, byteOffset(base + column * sizeof(Vec4)));
+  glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, kInstanceStride, byteOffset(base + offsetof(MeshInstance, color)));
+}
+
+void GlRenderer::freeMesh(GpuMesh& mesh) {
+  if (mesh.vao) glDeleteVertexArrays(1, &mesh.vao);
+  if (mesh.vbo) glDeleteBuffers(1, &mesh.vbo);
+  mesh = GpuMesh{};
+}
+
+void GlRenderer::forgetRoads(bool all) {
+  for (auto it = roads_.begin(); it != roads_.end();) {
+    if (all || !it->second.used) {
+      freeMesh(it->second.mesh);
+      it = roads_.erase(it);
+    } else {
+      it->second.used = false;
+      ++it;
+    }
+  }
+}
+
+ImageData GlRenderer::readPixels() const {
+  ImageData image;
+  image.width = width_;
+  image.height = height_;
+  image.rgba.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
+  std::vector<uint8_t> rows(image.rgba.size());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  const size_t stride = static_cast<size_t>(width_) * 4;
+  for (int y = 0; y < height_; ++y)  // GL's first row is the bottom one
+    std::copy_n(rows.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(height_ - 1 - y) * stride), stride,
+                image.rgba.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(y) * stride));
+  return image;
+}
+
+}  // namespace bd

@@ -1,0 +1,89 @@
+#pragma once
+// The renderer module: draws the scene from the main camera into the current GL context (sky
+// gradient, lit / unlit / gauge meshes batched by material and mesh, fog, world-space text), then
+// the user interface on top. Needs a current GL 3.3 core or GLES 3.0 context while it lives.
+#include <memory>
+#include <unordered_map>
+
+#include <epoxy/gl.h>
+
+#include "platform/bindings/gl/gl_program.h"
+#include "platform/bindings/gl/gl_textures.h"
+#include "platform/bindings/gl/overlay_geometry.h"
+#include "platform/bindings/gl/render_list.h"
+#include "platform/engine.h"
+
+namespace bd {
+
+struct RenderStats {
+  int drawCalls = 0;
+  size_t meshInstances = 0;
+  size_t textQuads = 0;
+  size_t uiQuads = 0;
+};
+
+class GlRenderer : public Module {
+ public:
+  // Throws RenderError when the shaders cannot be built.
+  GlRenderer();
+  ~GlRenderer() override;
+
+  // The size of the framebuffer to draw into, in pixels.
+  void setViewport(int width, int height);
+  void render(Engine& engine) override;
+  void sceneClearing(Engine& engine) override;
+
+  const RenderStats& stats() const { return stats_; }
+  // The pixels of the framebuffer as drawn so far, top row first.
+  ImageData readPixels() const;
+
+ private:
+  struct GpuMesh {
+    GLuint vao = 0, vbo = 0;
+    GLsizei vertexCount = 0;
+  };
+  struct RoadMesh {
+    GpuMesh mesh;
+    float pathLength = -1, width = 0;
+    size_t samples = 0;
+    Vec3 offset{0}, first{0};
+    bool used = false;
+  };
+  struct MeshKeyHash {
+    size_t operator()(const MeshKey& k) const { return static_cast<size_t>(k.shape) * 100003u + static_cast<size_t>(k.variant); }
+  };
+
+  void drawSky(const RenderSettings& settings);
+  void drawMeshes(const RenderSettings& settings, const CameraView& view);
+  void drawOverlay(const QuadGeometry& quads, const Mat4& matrix);
+  void setShading(const Material& material, MeshShape shape);
+  const GpuMesh& meshFor(const MeshKey& key);
+  const GpuMesh& roadFor(const MeshRenderer& road);
+  void uploadMesh(GpuMesh& mesh, const std::vector<Vec3>& positions);
+  void bindInstances(size_t firstInstance);
+  void freeMesh(GpuMesh& mesh);
+  void forgetRoads(bool all);
+
+  GlProgram meshProgram_;
+  GlProgram skyProgram_;
+  GlProgram quadProgram_;
+  GLuint emptyVao_ = 0;
+  GLuint instanceBuffer_ = 0;
+  size_t instanceCapacity_ = 0;
+  GLuint quadVao_ = 0, quadBuffer_ = 0;
+  size_t quadCapacity_ = 0;
+  TextureCache textures_;
+  std::unordered_map<MeshKey, GpuMesh, MeshKeyHash> meshes_;
+  std::unordered_map<const MeshRenderer*, RoadMesh> roads_;
+  RenderList list_;
+  std::vector<MeshInstance> instanceData_;
+  QuadGeometry text_;
+  QuadGeometry ui_;
+  UiDrawList uiList_;
+  Material fallbackMaterial_;
+  RenderStats stats_;
+  int width_ = 1, height_ = 1;
+  bool fontMissingReported_ = false;
+};
+
+}  // namespace bd

@@ -1,0 +1,156 @@
+#include "platform/bindings/gl/mesh_builder.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bd {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr int kSegments = 20;  // around the round shapes
+constexpr int kRings = 10;     // from pole to pole of a sphere
+
+// Appends a triangle, turned so that its face points along outwardHint.
+void triangle(std::vector<Vec3>& out, Vec3 a, Vec3 b, Vec3 c, const Vec3& outwardHint) {
+  const Vec3 n = glm::cross(b - a, c - a);
+  if (glm::dot(n, n) < 1e-14f) return;  // degenerate (pole, zero-length road step)
+  if (glm::dot(n, outwardHint) < 0) std::swap(b, c);
+  out.push_back(a);
+  out.push_back(b);
+  out.push_back(c);
+}
+
+void quad(std::vector<Vec3>& out, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& outwardHint) {
+  triangle(out, a, b, c, outwardHint);
+  triangle(out, a, c, d, outwardHint);
+}
+
+void box(std::vector<Vec3>& out) {
+  for (int axis = 0; axis < 3; ++axis)
+    for (float side : {-0.5f, 0.5f}) {
+      Vec3 n(0);
+      n[axis] = side * 2;
+      const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+      Vec3 corner[4];
+      const float us[4] = {-0.5f, 0.5f, 0.5f, -0.5f}, vs[4] = {-0.5f, -0.5f, 0.5f, 0.5f};
+      for (int i = 0; i < 4; ++i) {
+        corner[i][axis] = side;
+        corner[i][u] = us[i];
+        corner[i][v] = vs[i];
+      }
+      quad(out, corner[0], corner[1], corner[2], corner[3], n);
+    }
+}
+
+Vec3 ring(float angle, float radius, float y) { return {radius * std::cos(angle), y, radius * std::sin(angle)}; }
+
+// A round surface of revolution: profile points (radius, y) from top to bottom, closed at the
+// axis where a radius is 0. centreY gives the point on the axis each band bulges away from.
+template <class CentreY>
+void revolve(std::vector<Vec3>& out, const std::vector<Vec2>& profile, CentreY centreY) {
+  for (size_t k = 0; k + 1 < profile.size(); ++k)
+    for (int s = 0; s < kSegments; ++s) {
+      const float a0 = 2 * kPi * s / kSegments, a1 = 2 * kPi * (s + 1) / kSegments;
+      const Vec3 p00 = ring(a0, profile[k].x, profile[k].y), p01 = ring(a1, profile[k].x, profile[k].y);
+      const Vec3 p10 = ring(a0, profile[k + 1].x, profile[k + 1].y), p11 = ring(a1, profile[k + 1].x, profile[k + 1].y);
+      const Vec3 mid = (p00 + p01 + p10 + p11) * 0.25f;
+      quad(out, p00, p01, p11, p10, mid - Vec3(0, centreY(mid.y), 0));
+    }
+}
+
+void disc(std::vector<Vec3>& out, float y, float radius, float facing) {
+  for (int s = 0; s < kSegments; ++s) {
+    const float a0 = 2 * kPi * s / kSegments, a1 = 2 * kPi * (s + 1) / kSegments;
+    triangle(out, Vec3(0, y, 0), ring(a0, radius, y), ring(a1, radius, y), Vec3(0, facing, 0));
+  }
+}
+
+// Half a sphere's profile from its pole to its equator (or back), raised by yShift.
+void hemisphereProfile(std::vector<Vec2>& profile, float sign, float yShift) {
+  for (int r = 0; r <= kRings / 2; ++r) {
+    const float theta = kPi * r / kRings;  // 0 at the pole
+    const float t = sign > 0 ? theta : kPi / 2 - theta;
+    profile.push_back({0.5f * std::sin(t), sign * 0.5f * std::cos(t) + yShift});
+  }
+}
+
+}  // namespace
+
+std::vector<Vec3> buildPrimitiveMesh(MeshShape shape, float heightOverDiameter) {
+  std::vector<Vec3> out;
+  switch (shape) {
+    case MeshShape::Box:
+      box(out);
+      break;
+    case MeshShape::Plane:
+      quad(out, {-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}, {0, 1, 0});
+      break;
+    case MeshShape::Sphere: {
+      std::vector<Vec2> profile;
+      for (int r = 0; r <= kRings; ++r) profile.push_back({0.5f * std::sin(kPi * r / kRings), 0.5f * std::cos(kPi * r / kRings)});
+      revolve(out, profile, [](float) { return 0.0f; });
+      break;
+    }
+    case MeshShape::Cylinder:
+      revolve(out, {{0.5f, 0.5f}, {0.5f, -0.5f}}, [](float) { return 0.0f; });
+      disc(out, 0.5f, 0.5f, 1);
+      disc(out, -0.5f, 0.5f, -1);
+      break;
+    case MeshShape::Capsule: {
+      const float half = std::max(0.0f, heightOverDiameter - 1) * 0.5f;  // half the straight part
+      std::vector<Vec2> profile;
+      hemisphereProfile(profile, 1, half);                        // top pole to equator
+      std::vector<Vec2> lower;
+      hemisphereProfile(lower, -1, -half);                        // equator to bottom pole
+      profile.insert(profile.end(), lower.begin(), lower.end());
+      revolve(out, profile, [half](float y) { return std::clamp(y, -half, half); });
+      break;
+    }
+    case MeshShape::Road:
+      break;  // built along its path by buildRoadMesh
+  }
+  return out;
+}
+
+std::vector<Vec3> buildRoadMesh(const std::vector<Vec3>& samples, float width, const Vec3& offset) {
+  std::vector<Vec3> out;
+  if (samples.size() < 2) return out;
+  out.reserve((samples.size() - 1) * 6);
+  auto edges = [&](size_t i, Vec3& left, Vec3& right) {
+    const Vec3 ahead = samples[std::min(i + 1, samples.size() - 1)] - samples[i > 0 ? i - 1 : 0];
+    Vec3 side = glm::cross(Vec3(0, 1, 0), Vec3(ahead.x, 0, ahead.z));
+    const float len = glm::length(side);
+    side = len > 1e-6f ? side / len * (width * 0.5f) : Vec3(width * 0.5f, 0, 0);
+    left = samples[i] + offset - side;
+    right = samples[i] + offset + side;
+  };
+  Vec3 l0, r0, l1, r1;
+  edges(0, l0, r0);
+  for (size_t i = 1; i < samples.size(); ++i) {
+    edges(i, l1, r1);
+    quad(out, l0, r0, r1, l1, {0, 1, 0});
+    l0 = l1;
+    r0 = r1;
+  }
+  return out;
+}
+
+Vec3 primitiveScale(MeshShape shape, const Vec3& size) {
+  switch (shape) {
+    case MeshShape::Sphere:
+    case MeshShape::Capsule:
+      return Vec3(size.x);  // the capsule's height is built into its mesh
+    case MeshShape::Cylinder:
+      return {size.x, size.y, size.x};
+    case MeshShape::Plane:
+      return {size.x, 1, size.z};
+    case MeshShape::Road:
+      return Vec3(1);
+    case MeshShape::Box:
+      break;
+  }
+  return size;
+}
+
+}  // namespace bd

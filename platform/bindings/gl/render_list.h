@@ -1,0 +1,79 @@
+#pragma once
+// What one frame draws, gathered from the scene without touching GL: the camera's matrices and
+// the mesh renderers grouped into batches of one material and one mesh, each batch a single
+// instanced draw call.
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/rendering.h"
+
+namespace bd {
+
+class Scene;
+class LevelPath;
+
+struct CameraView {
+  Mat4 view{1.0f};        // world to GL eye space; flips Z, the only place that knows GL is right-handed
+  Mat4 projection{1.0f};
+  Vec3 position{0.0f};
+  Quat rotation{1, 0, 0, 0};
+};
+
+// The camera as GL sees it, for a viewport of the given width / height.
+CameraView cameraView(const Camera& camera, float aspect);
+
+// A primitive mesh: its shape and, for the capsule, its height in hundredths of its diameter.
+struct MeshKey {
+  MeshShape shape = MeshShape::Box;
+  int variant = 0;
+  bool operator==(const MeshKey&) const = default;
+};
+
+struct MeshInstance {
+  Mat4 model;
+  Color color;
+};
+
+struct Batch {
+  const Material* material = nullptr;
+  MeshKey mesh;
+  std::vector<MeshInstance> instances;
+};
+
+// A road: a strip along its path, in world space.
+struct RoadDraw {
+  const MeshRenderer* renderer = nullptr;
+  const Material* material = nullptr;
+  Color color;
+};
+
+class RenderList {
+ public:
+  // Gathers every active, visible mesh renderer; those without a material use fallback.
+  void build(Scene& scene, const Material& fallback);
+
+  // Opaque batches first, then the see-through ones (material alpha below 1).
+  const std::vector<const Batch*>& batches() const { return ordered_; }
+  const std::vector<RoadDraw>& roads() const { return roads_; }
+  size_t instanceCount() const { return instances_; }
+
+ private:
+  struct Key {
+    const Material* material;
+    MeshKey mesh;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const;
+  };
+  std::unordered_map<Key, Batch, KeyHash> batches_;  // kept across frames so vectors keep their capacity
+  std::vector<const Batch*> ordered_;
+  std::vector<RoadDraw> roads_;
+  size_t instances_ = 0;
+};
+
+MeshKey meshKeyFor(const MeshRenderer& renderer);
+
+}  // namespace bd

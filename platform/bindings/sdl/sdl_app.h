@@ -1,0 +1,60 @@
+#pragma once
+// The windowed app's life: pumps window events (touch input, resizing, going to the background and
+// back), runs one game frame, draws it, writes the screenshots that are due, and caps the frame
+// rate at the game's target. While the window is minimised or the app is in the background no
+// game time passes and sound is held.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/bindings/gl/gl_renderer.h"
+#include "platform/bindings/sdl/sdl_touch.h"
+#include "platform/bindings/sdl/sdl_window.h"
+#include "platform/engine.h"
+
+namespace bd {
+
+struct Screenshot {
+  std::string file;
+  double at = 0;  // game seconds; taken on the first frame at or after it
+};
+
+struct AppRun {
+  bool fixedStep = false;  // every frame 1/60 s of game time, however long it really takes
+  double seconds = 0;      // > 0: the run ends after this much game time
+  std::vector<Screenshot> screenshots;
+};
+
+// A file in the player's own data folder for the game (SDL's per-user path); empty when the
+// system has none.
+std::string userDataFile(const std::string& name);
+
+class SdlApp {
+ public:
+  SdlApp(Engine& engine, SdlWindow& window, GlRenderer& renderer, AppRun run);
+
+  // One frame of the app (the web calls it once per animation frame). False once the run is over:
+  // the window was closed, the app was terminated, or the run's seconds have passed.
+  bool runFrame();
+  bool paused() const { return paused_; }
+  // 0, or 1 when a screenshot could not be written.
+  int exitCode() const { return exitCode_; }
+
+ private:
+  bool pumpEvents();  // false on quit
+  void setPaused(bool paused);
+  void takeDueScreenshots();
+  void updateSizes();
+
+  Engine* engine_;
+  SdlWindow* window_;
+  GlRenderer* renderer_;
+  AppRun run_;
+  TouchFeeder touch_;
+  size_t nextShot_ = 0;
+  uint64_t lastTick_ = 0;
+  bool paused_ = false;
+  int exitCode_ = 0;
+};
+
+}  // namespace bd
