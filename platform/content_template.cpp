@@ -51,18 +51,36 @@ const PreparedNode* nodeAt(const PreparedNode& root, const std::vector<int>& ind
 }
 
 bool hasComponentOf(const PreparedNode& node, const TypeInfo& type) {
-  for (const PreparedComponent& c : node.components)
-    if (c.type->isA(type)) return true;
+  for (const auto& c : node.components)
+    if (c->type->isA(type)) return true;
+  return false;
+}
+
+// A component of a node that this file changes: a copy of its own, so other copies keep theirs.
+PreparedComponent& changeable(std::shared_ptr<const PreparedComponent>& slot) {
+  auto copy = std::make_shared<PreparedComponent>(*slot);
+  PreparedComponent& ref = *copy;
+  slot = std::move(copy);
+  return ref;
+}
+
+bool hasReferences(const PreparedComponent& c, bool resolved) {
+  for (const PreparedField& f : c.fields)
+    for (const RefTarget& r : f.refs)
+      if (!r.null && r.resolved == resolved) return true;
   return false;
 }
 
 // Every reference of a subtree that was resolved against its own template root now sits under
 // the outer template at prefix.
 void prefixReferences(PreparedNode& node, const std::vector<int>& prefix) {
-  for (PreparedComponent& c : node.components)
-    for (PreparedField& f : c.fields)
+  if (prefix.empty()) return;
+  for (auto& slot : node.components) {
+    if (!hasReferences(*slot, true)) continue;
+    for (PreparedField& f : changeable(slot).fields)
       for (RefTarget& r : f.refs)
         if (r.resolved && !r.null) r.indices.insert(r.indices.begin(), prefix.begin(), prefix.end());
+  }
   for (PreparedNode& child : node.children) prefixReferences(child, prefix);
 }
 
@@ -178,7 +196,7 @@ class TemplateReader {
       return;
     }
     for (const JsonValue& c : v.items)
-      if (auto component = readComponent(c)) node.components.push_back(std::move(*component));
+      if (auto component = readComponent(c)) node.components.push_back(std::make_shared<const PreparedComponent>(std::move(*component)));
   }
 
   std::optional<PreparedComponent> readComponent(const JsonValue& v) {
@@ -358,13 +376,13 @@ class TemplateReader {
         error(fields.line, "unknown component type \"" + typeName + "\"");
         continue;
       }
-      PreparedComponent* component = nullptr;
-      for (PreparedComponent& c : target.components)
-        if (c.type->isA(*type)) {
-          component = &c;
+      std::shared_ptr<const PreparedComponent>* slot = nullptr;
+      for (auto& c : target.components)
+        if (c->type->isA(*type)) {
+          slot = &c;
           break;
         }
-      if (!component) {
+      if (!slot) {
         error(fields.line, "object \"" + path + "\" of the nested template has no " + typeName);
         continue;
       }
@@ -372,14 +390,17 @@ class TemplateReader {
         error(fields.line, "the override of " + typeName + " must be an object of fields");
         continue;
       }
-      for (auto& [key, value] : fields.members) setField(*component, key, value);
+      PreparedComponent& component = changeable(*slot);
+      for (auto& [key, value] : fields.members) setField(component, key, value);
     }
   }
 
   // Paths written in this file resolve against this file's root; the nested templates' own
   // references were resolved when they were read.
   void resolveReferences(PreparedNode& root, PreparedNode& node) {
-    for (PreparedComponent& c : node.components)
+    for (auto& slot : node.components) {
+      if (!hasReferences(*slot, false)) continue;
+      PreparedComponent& c = changeable(slot);
       for (PreparedField& f : c.fields)
         for (RefTarget& r : f.refs) {
           if (r.null || r.resolved) continue;
@@ -395,13 +416,15 @@ class TemplateReader {
             error(r.line, "field \"" + f.info->name + "\" of " + c.type->name + ": object \"" + r.path + "\" has no " +
                               f.info->refType);
         }
+    }
     for (PreparedNode& child : node.children) resolveReferences(root, child);
   }
 
   // A component with "targets" (objects) and "operations" ("Type.Operation") binds operations by
   // name: each must be a registered operation of a component on its target.
   void checkBindings(const PreparedNode& root, const PreparedNode& node) {
-    for (const PreparedComponent& c : node.components) {
+    for (const auto& slot : node.components) {
+      const PreparedComponent& c = *slot;
       const PreparedField* targets = nullptr;
       const PreparedField* operations = nullptr;
       for (const PreparedField& f : c.fields) {
@@ -490,10 +513,9 @@ TemplateNode buildNode(const PreparedNode& p) {
   node.position = p.position;
   node.euler = p.euler;
   node.scale = p.scale;
-  for (const PreparedComponent& c : p.components) {
-    auto prepared = std::make_shared<const PreparedComponent>(c);
+  for (const std::shared_ptr<const PreparedComponent>& prepared : p.components) {
     node.components.push_back(ComponentSpec{
-        c.type->name, c.type->create,
+        prepared->type->name, prepared->type->create,
         [prepared](Component& component, InstanceContext& ctx) { configure(*prepared, component, ctx); }});
   }
   node.children.reserve(p.children.size());

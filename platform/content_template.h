@@ -45,7 +45,8 @@ struct PreparedNode {
   Vec3 position{0.0f};
   Vec3 euler{0.0f};
   Vec3 scale{1.0f};
-  std::vector<PreparedComponent> components;
+  // Shared between the copies of a nested template; changed only through a fresh copy.
+  std::vector<std::shared_ptr<const PreparedComponent>> components;
   std::vector<PreparedNode> children;
 };
 
