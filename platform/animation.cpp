@@ -10,7 +10,9 @@
 namespace bd {
 
 BD_REGISTER(Animator)
-void Animator::describe(Describer<Animator>& d) { d.field("controller", &Animator::controller); }
+void Animator::describe(Describer<Animator>& d) {
+  d.field("controller", &Animator::controller).state("state", &Animator::stateName_);
+}
 
 Pose AnimatorState::sample(float t, const Vec3& entryOffset) const {
   Pose pose;
@@ -33,6 +35,7 @@ void Animator::setController(AnimatorControllerPtr c) {
   loadedPath_ = controller;
   loadTried_ = true;
   state_ = -1;
+  stateName_.clear();
   ready();
 }
 
@@ -44,6 +47,7 @@ const AnimatorController* Animator::ready() {
     loadedPath_ = controller;
     controller_.reset();
     state_ = -1;
+    stateName_.clear();
     if (controller.empty()) {
       logLine("Animator on '" + gameObject().name() + "': no controller set");
     } else if (!engine().resources()) {
@@ -74,6 +78,7 @@ void Animator::enterState(int state) {
   }
   entryOffset_ = output_.selfOffset;
   state_ = state;
+  stateName_ = controller_->states[state].name;
   stateTime_ = 0;
 }
 
@@ -118,8 +123,8 @@ bool Animator::getBool(const std::string& name) {
 }
 
 std::string Animator::currentState() {
-  const AnimatorController* c = ready();
-  return c ? c->states[state_].name : std::string();
+  ready();
+  return stateName_;
 }
 
 // At most one flag transition per call, so two states that hand over to each other on the same

@@ -156,6 +156,7 @@ class Animator : public Behaviour {
   bool loadTried_ = false;
   std::vector<bool> flagValues_;
   int state_ = -1;
+  std::string stateName_;  // shown in dumps
   float stateTime_ = 0;
   Vec3 entryOffset_{0.0f};
   bool fading_ = false;
