@@ -11,8 +11,11 @@ namespace bd {
 
 namespace {
 
-// Glyphs are baked this tall and scaled: crisp from small labels up to the big level texts.
-constexpr float kBakePixels = 80.0f;
+// Glyphs are baked at two heights and scaled from the nearer one: small labels stay sharp
+// without shimmering, big titles stay crisp.
+constexpr float kBakePixels[] = {44.0f, 100.0f};
+constexpr int kBakeCount = 2;
+constexpr float kSmallUpTo = 64.0f;  // text up to this size uses the small bake
 constexpr int kAtlasWidth = 1024;
 constexpr int kMaxAtlasHeight = 4096;
 
@@ -25,19 +28,20 @@ const CodepointRange kRanges[] = {{32, 95},    {160, 96},    {0x2013, 2}, {0x201
                                   {0x2026, 1}, {0x20AC, 1},  {0x2190, 4}, {0x2605, 1}, {0x2665, 1}};
 constexpr int kFallback = '?';
 
-// Next code point of UTF-8 text; malformed bytes read as U+FFFD, one byte at a time.
+// Next code point of UTF-8 text; a malformed sequence (its lead byte and the continuation bytes
+// that follow it) reads as one U+FFFD.
 int nextCodepoint(std::string_view s, size_t& i) {
   const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char b = byte(i);
-  int length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-  if (length == 0 || i + length > s.size()) {
+  const int length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+  if (length == 0) {
     ++i;
     return 0xFFFD;
   }
   int cp = length == 1 ? b : b & (0x7F >> length);
   for (int k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) {
-      ++i;
+    if (i + k >= s.size() || (byte(i + k) & 0xC0) != 0x80) {
+      i += k;
       return 0xFFFD;
     }
     cp = (cp << 6) | (byte(i + k) & 0x3F);
@@ -53,15 +57,17 @@ class TrueTypeFont : public Font {
     if (offset < 0 || !stbtt_InitFont(&info_, data_.data(), offset)) throw ContentError("\"" + file + "\" is not a TrueType font");
     stbtt_GetFontVMetrics(&info_, &ascent_, &descent_, &lineGap_);
     if (ascent_ - descent_ <= 0) throw ContentError("\"" + file + "\" has no usable line height");
-    bakeScale_ = stbtt_ScaleForPixelHeight(&info_, kBakePixels);
     bake(file);
   }
 
   const ImageData& atlas() const override { return atlas_; }
 
   float layout(std::string_view text, float pixelSize, std::vector<GlyphQuad>& out) const override {
-    const float f = pixelSize / kBakePixels;
-    const float ascent = ascent_ * bakeScale_;
+    const int bake = pixelSize <= kSmallUpTo ? 0 : 1;
+    const float bakeScale = stbtt_ScaleForPixelHeight(&info_, kBakePixels[bake]);
+    const float f = pixelSize / kBakePixels[bake];
+    const float ascent = ascent_ * bakeScale;
+    const stbtt_packedchar* chars = chars_.data() + bake * glyphCount();
     float x = 0;  // bake pixels
     int previous = 0;
     for (size_t i = 0; i < text.size();) {
@@ -71,11 +77,11 @@ class TrueTypeFont : public Font {
         cp = kFallback;
         index = glyphIndex(cp);
       }
-      if (previous) x += stbtt_GetCodepointKernAdvance(&info_, previous, cp) * bakeScale_;
+      if (previous) x += stbtt_GetCodepointKernAdvance(&info_, previous, cp) * bakeScale;
       previous = cp;
       stbtt_aligned_quad q;
       float y = 0;
-      stbtt_GetPackedQuad(chars_.data(), atlas_.width, atlas_.height, index, &x, &y, &q, 0);
+      stbtt_GetPackedQuad(chars, atlas_.width, atlas_.height, index, &x, &y, &q, 0);
       if (q.x1 > q.x0 && q.y1 > q.y0)
         out.push_back(GlyphQuad{Vec2(q.x0 * f, (ascent + q.y0) * f), Vec2(q.x1 * f, (ascent + q.y1) * f), Vec2(q.s0, q.t0), Vec2(q.s1, q.t1)});
     }
@@ -87,7 +93,12 @@ class TrueTypeFont : public Font {
   }
 
  private:
-  // Index into chars_ of a baked code point; -1 when it is not baked.
+  static int glyphCount() {
+    int total = 0;
+    for (const CodepointRange& r : kRanges) total += r.count;
+    return total;
+  }
+  // Index among one bake's glyphs of a code point; -1 when it is not baked.
   int glyphIndex(int cp) const {
     int start = 0;
     for (const CodepointRange& r : kRanges) {
@@ -98,22 +109,21 @@ class TrueTypeFont : public Font {
   }
 
   void bake(const std::string& file) {
-    int total = 0;
-    for (const CodepointRange& r : kRanges) total += r.count;
     for (int height = 512; height <= kMaxAtlasHeight; height *= 2) {
       std::vector<unsigned char> coverage(static_cast<size_t>(kAtlasWidth) * height);
-      chars_.assign(total, stbtt_packedchar{});
+      chars_.assign(static_cast<size_t>(glyphCount()) * kBakeCount, stbtt_packedchar{});
       std::vector<stbtt_pack_range> ranges;
       int start = 0;
-      for (const CodepointRange& r : kRanges) {
-        stbtt_pack_range pr{};
-        pr.font_size = kBakePixels;
-        pr.first_unicode_codepoint_in_range = r.first;
-        pr.num_chars = r.count;
-        pr.chardata_for_range = chars_.data() + start;
-        ranges.push_back(pr);
-        start += r.count;
-      }
+      for (float size : kBakePixels)
+        for (const CodepointRange& r : kRanges) {
+          stbtt_pack_range pr{};
+          pr.font_size = size;
+          pr.first_unicode_codepoint_in_range = r.first;
+          pr.num_chars = r.count;
+          pr.chardata_for_range = chars_.data() + start;
+          ranges.push_back(pr);
+          start += r.count;
+        }
       stbtt_pack_context pack;
       if (!stbtt_PackBegin(&pack, coverage.data(), kAtlasWidth, height, 0, 2, nullptr)) break;
       const bool packed = stbtt_PackFontRanges(&pack, data_.data(), 0, ranges.data(), static_cast<int>(ranges.size())) != 0;
@@ -132,8 +142,7 @@ class TrueTypeFont : public Font {
   std::vector<unsigned char> data_;  // stb_truetype reads the file's bytes in place
   stbtt_fontinfo info_{};
   int ascent_ = 0, descent_ = 0, lineGap_ = 0;
-  float bakeScale_ = 1;
-  std::vector<stbtt_packedchar> chars_;
+  std::vector<stbtt_packedchar> chars_;  // each bake's glyphs in turn
   ImageData atlas_;
 };
 
