@@ -16,6 +16,9 @@ Engine::Engine() : store_(traced(makeMemoryStore(), trace_)), scene_(std::make_u
 }
 
 Engine::~Engine() {
+  // Shutdown is not part of the run: its hooks must not write into sinks their owners may have
+  // torn down already.
+  trace_.setSink(nullptr);
   for (auto& m : modules_) m->sceneClearing(*this);
   scene_->clearAll();
   sequences_.clear();

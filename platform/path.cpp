@@ -31,6 +31,8 @@ Vec3 catmullRom(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, 
 void LevelPath::rebuild() {
   samples_.clear();
   distances_.clear();
+  rotations_.clear();
+  buckets_.clear();
   length_ = 0;
   std::vector<Vec3> world;
   world.reserve(points.size());
@@ -59,6 +61,7 @@ void LevelPath::rebuild() {
     for (size_t i = 1; i < samples_.size(); ++i) distances_[i] = distances_[i - 1] + glm::length(samples_[i] - samples_[i - 1]);
     length_ = distances_.back();
   }
+  buildLookup();
   changed.raise();
 }
 
@@ -78,11 +81,37 @@ float LevelPath::mapDistance(float d, EndOfPathMode mode) const {
   return 0;
 }
 
+void LevelPath::buildLookup() {
+  if (samples_.size() < 2) return;
+  // Looking along the segment, rolled so that the runner's extra turn of -270 degrees about its
+  // own z axis brings it upright: the path frame's -x axis is world up.
+  const Quat roll = quatFromEuler(Vec3(0, 0, -90));
+  rotations_.reserve(samples_.size() - 1);
+  for (size_t i = 0; i + 1 < samples_.size(); ++i) {
+    const Vec3 seg = samples_[i + 1] - samples_[i];
+    const Vec3 dir = glm::length(seg) > 0 ? seg : Vec3(0, 0, 1);
+    rotations_.push_back(glm::normalize(quatLookRotation(dir, Vec3(0, 1, 0)) * roll));
+  }
+  const size_t count = samples_.size();
+  bucketLength_ = length_ > 0 ? length_ / static_cast<float>(count) : 1.0f;
+  buckets_.resize(count + 1);
+  size_t i = 0;
+  for (size_t b = 0; b < buckets_.size(); ++b) {
+    const float start = bucketLength_ * static_cast<float>(b);
+    while (i + 2 < count && distances_[i + 1] <= start) ++i;
+    buckets_[b] = static_cast<uint32_t>(i);
+  }
+}
+
 size_t LevelPath::segmentAt(float d) const {
-  // Index i such that distances_[i] <= d <= distances_[i + 1].
-  auto it = std::upper_bound(distances_.begin(), distances_.end(), d);
-  size_t i = it == distances_.begin() ? 0 : static_cast<size_t>(it - distances_.begin()) - 1;
-  return std::min(i, samples_.size() - 2);
+  // Index i such that distances_[i] <= d < distances_[i + 1] (the last segment for the very end).
+  const float k = d / bucketLength_;
+  const size_t last = buckets_.size() - 1;
+  const size_t b = !(k > 0) ? 0 : (k >= static_cast<float>(last) ? last : static_cast<size_t>(k));  // NaN reads as 0
+  size_t i = buckets_[b];
+  while (i > 0 && distances_[i] > d) --i;  // the bucket's start may round past d
+  while (i + 2 < samples_.size() && distances_[i + 1] <= d) ++i;
+  return i;
 }
 
 Vec3 LevelPath::pointAtDistance(float distance, EndOfPathMode mode) const {
@@ -96,18 +125,15 @@ Vec3 LevelPath::pointAtDistance(float distance, EndOfPathMode mode) const {
 
 Vec3 LevelPath::directionAtDistance(float distance, EndOfPathMode mode) const {
   if (samples_.size() < 2) return Vec3(0, 0, 1);
-  const float d = mapDistance(distance, mode);
-  const size_t i = segmentAt(d);
+  const size_t i = segmentAt(mapDistance(distance, mode));
   const Vec3 seg = samples_[i + 1] - samples_[i];
   const float len = glm::length(seg);
   return len > 0 ? seg / len : Vec3(0, 0, 1);
 }
 
 Quat LevelPath::rotationAtDistance(float distance, EndOfPathMode mode) const {
-  // Looking along the tangent, rolled so that the runner's extra turn of -270 degrees about its
-  // own z axis brings it upright: the path frame's -x axis is world up.
-  static const Quat kRoll = quatFromEuler(Vec3(0, 0, -90));
-  return glm::normalize(quatLookRotation(directionAtDistance(distance, mode), Vec3(0, 1, 0)) * kRoll);
+  if (rotations_.empty()) return quatFromEuler(Vec3(0, 0, -90));
+  return rotations_[segmentAt(mapDistance(distance, mode))];
 }
 
 float LevelPath::closestDistanceToPoint(const Vec3& p) const {

@@ -2,6 +2,7 @@
 // The level path: a smooth curve through control points, sampled by travelled distance on a
 // precomputed arc-length table (O(log n), no allocation). Its rotation looks along the tangent and
 // is defined so that rotation * Euler(0, 0, -270) stands upright on a level path.
+#include <cstdint>
 #include <vector>
 
 #include "platform/describe.h"
@@ -39,8 +40,14 @@ class LevelPath : public Component {
  private:
   float mapDistance(float d, EndOfPathMode mode) const;
   size_t segmentAt(float d) const;
+  void buildLookup();
   std::vector<Vec3> samples_;    // world positions
   std::vector<float> distances_;  // cumulative arc length at each sample
+  std::vector<Quat> rotations_;   // per segment between samples i and i + 1
+  // First segment of each stretch of bucketLength_ along the path: a lookup starts there, not at
+  // the far end of a binary search.
+  std::vector<uint32_t> buckets_;
+  float bucketLength_ = 1;
   float length_ = 0;
 };
 

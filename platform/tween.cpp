@@ -1,6 +1,7 @@
 #include "platform/tween.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/rendering.h"
 #include "platform/scene.h"
@@ -76,15 +77,21 @@ TweenRef Tweens::moveLocalAxis(Transform& t, Axis axis, float value, float d) {
   w.from = Vec3(t.localPosition()[static_cast<int>(axis)]), w.to = Vec3(value), w.duration = d;
   return add(std::move(w));
 }
-TweenRef Tweens::rotate(Transform& t, const Quat& to, float d) {
+TweenRef Tweens::addRotation(Kind kind, Transform& t, const Quat& from, const Quat& to, float d) {
   Tween w{};
-  w.kind = Kind::Rotation, w.target = t.handle(), w.object = &t, w.qfrom = t.rotation(), w.qto = to, w.duration = d;
+  w.kind = kind, w.target = t.handle(), w.object = &t, w.qfrom = glm::normalize(from), w.duration = d;
+  Quat delta = glm::normalize(glm::inverse(w.qfrom) * glm::normalize(to));
+  if (delta.w < 0) delta = -delta;  // the short way round
+  const float s = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
+  if (s > 1e-7f) {
+    w.turnAxis = Vec3(delta.x, delta.y, delta.z) / s;
+    w.turnAngle = 2.0f * std::atan2(s, delta.w);
+  }
   return add(std::move(w));
 }
+TweenRef Tweens::rotate(Transform& t, const Quat& to, float d) { return addRotation(Kind::Rotation, t, t.rotation(), to, d); }
 TweenRef Tweens::rotateLocal(Transform& t, const Quat& to, float d) {
-  Tween w{};
-  w.kind = Kind::LocalRotation, w.target = t.handle(), w.object = &t, w.qfrom = t.localRotation(), w.qto = to, w.duration = d;
-  return add(std::move(w));
+  return addRotation(Kind::LocalRotation, t, t.localRotation(), to, d);
 }
 TweenRef Tweens::rotateLocalEuler(Transform& t, const Vec3& to, float d) {
   Tween w{};
@@ -129,6 +136,13 @@ void Tweens::playAll() {
   if (trace_) trace_->tweens("play");
 }
 
+// The same path as a spherical interpolation, with one sine and cosine a frame.
+Quat Tweens::turned(const Tween& t, float k) {
+  const float half = 0.5f * t.turnAngle * k;
+  const float s = std::sin(half);
+  return t.qfrom * Quat(std::cos(half), t.turnAxis.x * s, t.turnAxis.y * s, t.turnAxis.z * s);
+}
+
 bool Tweens::apply(Tween& t, float k) {
   if (!handles::alive(t.target)) return false;
   switch (t.kind) {
@@ -148,8 +162,8 @@ bool Tweens::apply(Tween& t, float k) {
       tr->setLocalPosition(p);
       break;
     }
-    case Kind::Rotation: static_cast<Transform*>(t.object)->setRotation(quatSlerp(t.qfrom, t.qto, k)); break;
-    case Kind::LocalRotation: static_cast<Transform*>(t.object)->setLocalRotation(quatSlerp(t.qfrom, t.qto, k)); break;
+    case Kind::Rotation: static_cast<Transform*>(t.object)->setRotation(turned(t, k)); break;
+    case Kind::LocalRotation: static_cast<Transform*>(t.object)->setLocalRotation(turned(t, k)); break;
     case Kind::LocalEuler: static_cast<Transform*>(t.object)->setLocalEulerAngles(lerp(t.from, t.to, k)); break;
     case Kind::Scale: static_cast<Transform*>(t.object)->setLocalScale(lerp(t.from, t.to, k)); break;
     case Kind::Fov: static_cast<Camera*>(t.object)->fieldOfView = t.from.x + (t.to.x - t.from.x) * k; break;

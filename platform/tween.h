@@ -76,7 +76,10 @@ class Tweens {
     void* object;
     Axis axis = Axis::X;
     Vec3 from{0}, to{0};
-    Quat qfrom{1, 0, 0, 0}, qto{1, 0, 0, 0};
+    Quat qfrom{1, 0, 0, 0};
+    // Rotations turn from qfrom about one axis by the shortest angle (radians), found once at the start.
+    Vec3 turnAxis{0, 1, 0};
+    float turnAngle = 0;
     float duration = 0, elapsed = 0;
     Ease ease = Ease::OutQuad;
     int loopsLeft = 0;  // -1 endless
@@ -87,8 +90,10 @@ class Tweens {
     std::function<void()> onComplete;
   };
   TweenRef add(Tween t);
+  TweenRef addRotation(Kind kind, Transform& t, const Quat& from, const Quat& to, float duration);
   Tween* findTween(uint64_t id);
-  static bool apply(Tween& t, float eased);  // false when the target is gone
+  static bool apply(Tween& t, float eased);
+  static Quat turned(const Tween& t, float eased);  // false when the target is gone
   std::vector<Tween> tweens_;
   std::vector<std::function<void()>> completed_;
   uint64_t nextId_ = 1;
