@@ -30,25 +30,25 @@ const Font* uiFont() {
 
 class DrawListBuilder {
  public:
-  DrawListBuilder(const Canvas& canvas, UiDrawList& out) : out_(out), toCanvas_(canvas.transform().worldToLocal()) {}
+  explicit DrawListBuilder(UiDrawList& out) : out_(out) {}
 
-  void elementsUnder(const Transform& t, const Mat4& feedback, const Color& tint) {
+  // Draws the elements under t, whose space maps to canvas space by toCanvas (held-button feedback
+  // included).
+  void elementsUnder(const Transform& t, const Mat4& toCanvas, const Color& tint) {
     for (Transform* child : t.children()) {
       GameObject& o = child->gameObject();
-      if (!o.activeInHierarchy() || o.getComponent<Canvas>()) continue;
-      Mat4 childFeedback = feedback;
+      if (!o.activeInHierarchy() || describedComponent<Canvas>(o)) continue;
+      Mat4 m = toCanvas * localMatrix(*child);
       Color childTint = tint;
-      if (const Button* b = o.getComponent<Button>(); b && b->held() && b->isActiveAndEnabled()) {
+      if (const Button* b = describedComponent<Button>(o); b && b->held() && b->isActiveAndEnabled()) {
         // Shrinks the held button about its pivot and darkens it, children included.
-        const Vec3 pivot = Vec3(feedback * toCanvas_ * child->localToWorld() * Vec4(0, 0, 0, 1));
-        childFeedback = glm::translate(Mat4(1.0f), pivot) * glm::scale(Mat4(1.0f), Vec3(b->pressedScale, b->pressedScale, 1.0f)) *
-                        glm::translate(Mat4(1.0f), -pivot) * feedback;
+        m = m * glm::scale(Mat4(1.0f), Vec3(b->pressedScale, b->pressedScale, 1.0f));
         childTint = multiply(tint, b->pressedColor);
       }
-      transform_ = childFeedback * toCanvas_ * child->localToWorld();
-      if (const Image* image = o.getComponent<Image>(); image && image->enabled()) addImage(*image, elementBox(o), childTint);
-      if (const Text* text = o.getComponent<Text>(); text && text->enabled()) addText(*text, elementBox(o), childTint);
-      elementsUnder(*child, childFeedback, childTint);
+      transform_ = m;
+      if (const Image* image = describedComponent<Image>(o); image && image->enabled()) addImage(*image, elementBox(o), childTint);
+      if (const Text* text = describedComponent<Text>(o); text && text->enabled()) addText(*text, elementBox(o), childTint);
+      elementsUnder(*child, m, childTint);
     }
   }
 
@@ -123,8 +123,7 @@ class DrawListBuilder {
   }
 
   UiDrawList& out_;
-  Mat4 toCanvas_;
-  Mat4 transform_{1.0f};  // the current element's local space to canvas space, pressed feedback included
+  Mat4 transform_{1.0f};  // the current element's local space to canvas space
   std::vector<UnitQuad> fill_;
   std::vector<GlyphQuad> glyphs_;
 };
@@ -141,7 +140,7 @@ void buildUiDrawList(Scene& scene, Vec2 windowPixels, UiDrawList& out) {
   if (auto* input = scene.engine().module<UiInput>()) input->setWindowSize(windowPixels);
   for (Canvas* canvas : canvasesInDrawOrder(scene)) {
     layoutCanvas(*canvas, fit.visible);
-    DrawListBuilder(*canvas, out).elementsUnder(canvas->transform(), Mat4(1.0f), Color{});
+    DrawListBuilder(out).elementsUnder(canvas->transform(), Mat4(1.0f), Color{});
   }
 }
 

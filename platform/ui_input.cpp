@@ -5,22 +5,23 @@ namespace bd {
 namespace {
 
 bool takesTouches(const GameObject& o) {
-  if (const Button* b = o.getComponent<Button>(); b && b->enabled()) return true;
-  const Image* image = o.getComponent<Image>();
+  if (const Button* b = describedComponent<Button>(o); b && b->enabled()) return true;
+  const Image* image = describedComponent<Image>(o);
   return image && image->enabled() && image->raycastTarget;
 }
 
 // The last (topmost) touch-taking object under the point, in drawing order.
-void topmostUnder(const Canvas& canvas, const Mat4& toCanvas, Transform& t, Vec2 point, GameObject*& top) {
+// t's space to canvas space is toCanvas.
+void topmostUnder(const Mat4& toCanvas, const Transform& t, Vec2 point, GameObject*& top) {
   for (Transform* child : t.children()) {
     GameObject& o = child->gameObject();
-    if (!o.activeInHierarchy() || o.getComponent<Canvas>()) continue;
-    const Mat4 m = toCanvas * child->localToWorld();
+    if (!o.activeInHierarchy() || describedComponent<Canvas>(o)) continue;
+    const Mat4 m = toCanvas * localMatrix(*child);
     if (takesTouches(o)) {
       const Vec4 local = glm::inverse(m) * Vec4(point, 0.0f, 1.0f);
       if (elementBox(o).contains(Vec2(local))) top = &o;
     }
-    topmostUnder(canvas, toCanvas, *child, point, top);
+    topmostUnder(m, *child, point, top);
   }
 }
 
@@ -28,10 +29,10 @@ void topmostUnder(const Canvas& canvas, const Mat4& toCanvas, Transform& t, Vec2
 
 Button* buttonAt(Scene& scene, Vec2 canvasPoint) {
   GameObject* top = nullptr;
-  for (Canvas* c : canvasesInDrawOrder(scene)) topmostUnder(*c, c->transform().worldToLocal(), c->transform(), canvasPoint, top);
+  for (Canvas* c : canvasesInDrawOrder(scene)) topmostUnder(Mat4(1.0f), c->transform(), canvasPoint, top);
   for (Transform* t = top ? &top->transform() : nullptr; t; t = t->parent()) {
-    if (Button* b = t->gameObject().getComponent<Button>(); b && b->isActiveAndEnabled()) return b->interactable ? b : nullptr;
-    if (t->gameObject().getComponent<Canvas>()) break;
+    if (Button* b = describedComponent<Button>(t->gameObject()); b && b->isActiveAndEnabled()) return b->interactable ? b : nullptr;
+    if (describedComponent<Canvas>(t->gameObject())) break;
   }
   return nullptr;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "platform/scene.h"
 #include "platform/ui.h"
 
@@ -17,8 +19,8 @@ Vec2 xy(const Vec3& v) { return Vec2(v.x, v.y); }
 void layoutChildren(Transform& t, Vec2 parentSize, Vec2 parentReference, Vec2 parentPivot) {
   for (Transform* child : t.children()) {
     GameObject& o = child->gameObject();
-    if (o.getComponent<Canvas>()) continue;  // a nested canvas lays out its own elements
-    UiRect* r = o.getComponent<UiRect>();
+    if (describedComponent<Canvas>(o)) continue;  // a nested canvas lays out its own elements
+    UiRect* r = describedComponent<UiRect>(o);
     if (!r) {
       layoutChildren(*child, parentSize, parentReference, parentPivot);
       continue;
@@ -61,10 +63,10 @@ Vec2 CanvasFit::pointerToCanvas(Vec2 pointer) const {
 
 UiBox elementBox(const GameObject& o) {
   Vec2 size(100.0f), pivot(0.5f);
-  if (const UiRect* r = o.getComponent<UiRect>()) {
+  if (const UiRect* r = describedComponent<UiRect>(o)) {
     size = xy(r->laidOut ? r->rectSize : r->size);  // until its first layout, as authored
     pivot = xy(r->pivot);
-  } else if (const Image* image = o.getComponent<Image>(); image && image->sprite) {
+  } else if (const Image* image = describedComponent<Image>(o); image && image->sprite) {
     size = Vec2(image->sprite->width, image->sprite->height);
   }
   const Vec2 min = -pivot * size;
@@ -76,13 +78,16 @@ void layoutCanvas(Canvas& canvas, Vec2 visible) {
 }
 
 std::vector<Canvas*> canvasesInDrawOrder(Scene& scene) {
-  std::vector<Canvas*> canvases = scene.findObjectsOfType<Canvas>();
+  std::vector<Canvas*> canvases;
+  for (GameObject* o : scene.allObjects())
+    if (o->activeInHierarchy())
+      if (Canvas* c = describedComponent<Canvas>(*o)) canvases.push_back(c);
   std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
   return canvases;
 }
 
-Mat4 elementToCanvas(const Canvas& canvas, const GameObject& element) {
-  return canvas.transform().worldToLocal() * element.transform().localToWorld();
+Mat4 localMatrix(const Transform& t) {
+  return glm::translate(Mat4(1.0f), t.localPosition()) * glm::mat4_cast(t.localRotation()) * glm::scale(Mat4(1.0f), t.localScale());
 }
 
 }  // namespace bd

@@ -4,13 +4,13 @@
 // the pointer's 1080-wide screen pixels.
 #include <vector>
 
+#include "platform/describe.h"
 #include "platform/math.h"
+#include "platform/scene.h"
 
 namespace bd {
 
 class Canvas;
-class GameObject;
-class Scene;
 
 // The reference canvas scaled to fit inside the window (scale = min(w/1080, h/1920)), centred.
 struct CanvasFit {
@@ -44,7 +44,17 @@ void layoutCanvas(Canvas& canvas, Vec2 visible);
 // Active canvases of the scene in drawing order.
 std::vector<Canvas*> canvasesInDrawOrder(Scene& scene);
 
-// From an element's local space to its canvas's space.
-Mat4 elementToCanvas(const Canvas& canvas, const GameObject& element);
+// The transform's own matrix (position, rotation, scale); a walk down the hierarchy multiplies them.
+Mat4 localMatrix(const Transform& t);
+
+// The object's component of a described type, found by its description instead of a dynamic cast
+// (the UI asks this for every element every frame).
+template <class T>
+T* describedComponent(const GameObject& o) {
+  const TypeInfo& wanted = T::staticType();
+  for (const auto& c : o.components())
+    if (const TypeInfo* t = c->typeInfo(); t && t->isA(wanted)) return static_cast<T*>(c.get());
+  return nullptr;
+}
 
 }  // namespace bd
