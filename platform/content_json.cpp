@@ -152,6 +152,9 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     return true;
   }
   bool open(JsonValue::Type type) {
+    // Deeper than any content needs; refusing it keeps reading and freeing the tree off the
+    // edge of the stack.
+    if (stack_.size() >= kMaxDepth) return fail(tracker_.tokenLine, "nested deeper than " + std::to_string(kMaxDepth) + " levels");
     JsonValue j;
     j.type = type;
     stack_.push_back(place(std::move(j)));
@@ -166,6 +169,7 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     return false;
   }
 
+  static constexpr size_t kMaxDepth = 200;
   const LineTracker& tracker_;
   std::string_view text_;
   const std::string& file_;

@@ -20,6 +20,8 @@ struct BadCase {
   std::vector<std::string> expected;         // fragments of the message ("File.json:3: ...")
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
 const std::string kPrefab = R"({"template": {"name": "Runner", "children": [{"name": "Body"}],
   "components": [{"type": "LoaderProbe"}]}})";
 
@@ -101,6 +103,7 @@ const BadCase kBadCases[] = {
      {"binds 2 targets to 1 operations"}},
     {"WrongKindOfFile", {{"L.json", "{\"material\": {\"color\": [1, 1, 1]}}"}}, "L", {"L.json:1: expected a \"template\" file, found \"material\""}},
     {"MissingFile", {}, "Levels/Level 99", {"no file Levels/Level 99.json"}},
+    {"NestedTooDeep", {{"L.json", "{\"template\": {\"children\": [" + std::string(5000, '[') + "]}}"}}, "L", {"L.json:1: nested deeper than"}},
 };
 
 class BadContent : public ::testing::TestWithParam<BadCase> {};

@@ -63,6 +63,8 @@ struct SpriteCase {
   std::vector<SpriteSample> samples;
 };
 
+void PrintTo(const SpriteCase& c, std::ostream* os) { *os << c.name; }
+
 const Color kRed{1, 0, 0, 1};
 const Color kWhite{1, 1, 1, 1};
 
