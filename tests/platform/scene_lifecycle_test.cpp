@@ -261,5 +261,57 @@ TEST_F(SceneLifecycle, SceneLoadAtTheEndOfTheFrameKeepsPersistentObjects) {
   EXPECT_FALSE(laterRef);
 }
 
+TEST_F(SceneLifecycle, ObjectMadeDuringAnUpdateStartsOnTheNextFrame) {
+  struct Spawner : Behaviour {
+    Journal* journal = nullptr;
+    void onUpdate() override {
+      if (journal->empty()) gameObject().addComponent<Recorder>(journal, "late").journalUpdates = true;
+    }
+  };
+  scene.createObject("S").addComponent<Spawner>().journal = &journal;
+  runFrames(engine, 1);
+  EXPECT_EQ(journal, (Journal{"late.create", "late.enable"}));
+  runFrames(engine, 1);
+  EXPECT_EQ(journal, (Journal{"late.create", "late.enable", "late.start", "late.update"}));
+}
+
+// Every step of one frame, in order: input, facility frame update, physics steps, starts, updates,
+// sequences, tweens, destruction and the scene load.
+TEST_F(SceneLifecycle, OneFrameRunsItsStepsInOrder) {
+  struct Facility : Module {
+    Journal* journal;
+    explicit Facility(Journal* j) : journal(j) {}
+    void frameUpdate(Engine&) override { journal->push_back("facility"); }
+    void fixedStep(Engine&, float) override { journal->push_back("physics"); }
+    void sceneClearing(Engine&) override { journal->push_back("clearing"); }
+  };
+  struct Actor : Behaviour {
+    Journal* journal = nullptr;
+    void onTouch(const Gesture&) { journal->push_back("input"); }
+    void onStart() override { journal->push_back("start"); }
+    void onUpdate() override { journal->push_back("update"); }
+    void onDestroy() override {
+      journal->push_back("destroy");
+      engine().input().touchDown.remove<&Actor::onTouch>(this);
+    }
+  };
+  engine.addModule<Facility>(&journal);
+  engine.setSceneLoader([this](Engine&, int) { journal.push_back("load"); });
+  Actor& actor = scene.createObject("Actor").addComponent<Actor>();
+  actor.journal = &journal;
+  engine.input().touchDown.add<&Actor::onTouch>(&actor);
+  auto seq = [](Journal* j) -> Sequence {
+    co_await nextFrame();
+    j->push_back("sequence");
+  };
+  actor.startSequence(seq(&journal));
+  engine.tweens().moveLocal(actor.transform(), Vec3(1), 0.0f).onComplete([this] { journal.push_back("tween"); });
+  engine.input().feedDown({0, 0});
+  scene.destroy(actor.gameObject());
+  engine.loadScene(1);
+  engine.runFrame(0.021f);  // one physics step of 0.02 s
+  EXPECT_EQ(journal, (Journal{"input", "facility", "physics", "start", "update", "sequence", "tween", "destroy", "clearing", "load"}));
+}
+
 }  // namespace
 }  // namespace bd
