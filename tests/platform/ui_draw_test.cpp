@@ -118,6 +118,22 @@ TEST_F(UiDraw, ElementsLandWhereTheirTransformsSay) {
   EXPECT_GT(signedArea(list.quads[0].corners), 0);
 }
 
+// The game flies a coin image to another element's world position: it must land where that element is drawn.
+TEST_F(UiDraw, AnElementTweenedToAnotherElementsPositionIsDrawnOnIt) {
+  GameObject& bar = element("CoinBar", {300, 800}, {400, 100});
+  bar.transform().setLocalScale({1.5f, 1.5f, 1});
+  GameObject& icon = image("Icon", {-150, 0}, {60, 60}, &bar);
+  GameObject& coin = image("Coin", {0, -400}, {60, 60});
+  engine.tweens().move(coin.transform(), icon.transform().position(), 0.5f);
+  runFrames(engine, 40);
+  build();
+  ASSERT_EQ(list.quads.size(), 2u);
+  auto centre = [](const UiQuad& q) { return (q.corners[0] + q.corners[2]) * 0.5f; };
+  EXPECT_NEAR(centre(list.quads[1]).x, centre(list.quads[0]).x, 0.01f);
+  EXPECT_NEAR(centre(list.quads[1]).y, centre(list.quads[0]).y, 0.01f);
+  EXPECT_NEAR(centre(list.quads[0]).x, 540 + 300 - 150 * 1.5f, 0.01f) << "the icon drawn in its scaled parent";
+}
+
 TEST_F(UiDraw, SpritesTextureTheQuadOrTintIt) {
   auto pictured = std::make_shared<Sprite>();
   pictured->image.width = pictured->image.height = 2;
