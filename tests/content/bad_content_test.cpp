@@ -126,15 +126,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadContent, ::testing::ValuesIn(kBadCases),
 
 TEST(BadContentReport, EveryErrorOfAFileIsReportedAtOnce) {
   TempContent content;
-  content.write("L.json", "{\"template\": {\"components\": [\n{\"type\": \"LoaderProbe\", \"speed\": true},\n{\"type\": \"Nope\"}],\n"
-                          "\"children\": [{\"scale\": 2}]}}");
+  // A number's error belongs to its own line, even when the line break follows it directly.
+  content.write("L.json", "{\"template\": {\"components\": [\n{\"type\": \"LoaderProbe\", \"speed\": true, \"laps\": 2.5\n},\n"
+                          "{\"type\": \"Nope\"}],\n\"children\": [{\"scale\": 2}]}}");
   try {
     content.resources()->loadTemplate("L");
     FAIL() << "loaded without an error";
   } catch (const ContentError& e) {
     EXPECT_THAT(e.what(), HasSubstr("L.json:2: field \"speed\""));
-    EXPECT_THAT(e.what(), HasSubstr("L.json:3: unknown component type"));
-    EXPECT_THAT(e.what(), HasSubstr("L.json:4: \"scale\": expected [x, y, z]"));
+    EXPECT_THAT(e.what(), HasSubstr("L.json:2: field \"laps\""));
+    EXPECT_THAT(e.what(), HasSubstr("L.json:4: unknown component type"));
+    EXPECT_THAT(e.what(), HasSubstr("L.json:5: \"scale\": expected [x, y, z]"));
   }
 }
 
