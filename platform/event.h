@@ -20,13 +20,12 @@ class Event {
       if (e.object == object && e.call == &thunk<Method, T>) e.object = nullptr;
     compactIfIdle();
   }
+  // A handler that throws ends this raise; the event itself stays usable.
   void raise(Args... args) {
-    ++raising_;
+    Raising guard{this};
     const size_t n = entries_.size();
     for (size_t i = 0; i < n; ++i)
       if (entries_[i].object) entries_[i].call(entries_[i].object, args...);
-    --raising_;
-    compactIfIdle();
   }
   size_t size() const {
     size_t n = 0;
@@ -35,6 +34,14 @@ class Event {
   }
 
  private:
+  struct Raising {
+    Event* event;
+    explicit Raising(Event* e) : event(e) { ++event->raising_; }
+    ~Raising() {
+      --event->raising_;
+      event->compactIfIdle();
+    }
+  };
   struct Entry {
     void* object;
     void (*call)(void*, Args...);

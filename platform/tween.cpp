@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/log.h"
 #include "platform/rendering.h"
 #include "platform/scene.h"
 #include "platform/trace.h"
@@ -210,7 +211,12 @@ void Tweens::advance(float dt) {
   // tweens, which wait for the next frame.
   for (size_t i = 0; i < completed_.size(); ++i) {
     auto fn = std::move(completed_[i]);
-    fn();
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      // One failing callback must not cost the others theirs.
+      logLine(std::string("error in a tween's completion callback: ") + e.what());
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <set>
+#include <stdexcept>
 
 #include "core_fixtures.h"
 #include "platform/log.h"
@@ -92,6 +93,28 @@ TEST(EventTest, HandlersMayRemoveThemselvesAndOthersWhileRaised) {
   EXPECT_EQ(b.sum, 11);
   EXPECT_EQ(c.sum, 0) << "removed before its turn";
   EXPECT_EQ(event.size(), 1u);
+}
+
+TEST(EventTest, ThrowingHandlerLeavesTheEventUsable) {
+  struct Handler {
+    bool fail = false;
+    int calls = 0;
+    void on() {
+      ++calls;
+      if (fail) throw std::runtime_error("broken handler");
+    }
+  };
+  Event<> event;
+  Handler bad, good;
+  bad.fail = true;
+  event.add<&Handler::on>(&bad);
+  event.add<&Handler::on>(&good);
+  EXPECT_THROW(event.raise(), std::runtime_error);
+  event.remove<&Handler::on>(&bad);
+  EXPECT_EQ(event.size(), 1u);
+  event.raise();
+  EXPECT_EQ(bad.calls, 1);
+  EXPECT_EQ(good.calls, 1);
 }
 
 TEST(RandomTest, IntegerRangesExcludeTheTopAndFloatRangesStayInside) {

@@ -114,7 +114,9 @@ TEST_F(StoreTest, FileThatIsNotAStoreIsMovedAsideAndReported) {
 
     const auto aside = asideFiles();
     ASSERT_EQ(aside.size(), 1u) << "kept, never deleted";
-    if (wasFile) EXPECT_EQ(read(aside[0]), original);
+    if (wasFile) {
+      EXPECT_EQ(read(aside[0]), original);
+    }
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_NE(log.lines()[0].find(file), std::string::npos);
     EXPECT_NE(log.lines()[0].find(aside[0].string()), std::string::npos);

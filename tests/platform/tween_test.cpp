@@ -1,7 +1,10 @@
 // Tweens: eases, targets, completion, pausing, overlap and destroyed targets.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "core_fixtures.h"
+#include "platform/log.h"
 #include "platform/rendering.h"
 #include "platform/ui.h"
 
@@ -167,6 +170,17 @@ TEST_F(TweenTest, DestroyedTargetEndsItsTweenWithoutCallingBack) {
   runFrames(engine, 60);
   EXPECT_EQ(completions, 1) << "only the survivor's tween calls back";
   EXPECT_EQ(tweens.count(), 0u);
+}
+
+TEST_F(TweenTest, FailingCallbackIsReportedAndTheOthersStillRun) {
+  int calls = 0;
+  tweens.moveLocalAxis(t, Axis::X, 1, 0.1f).onComplete([] { throw std::runtime_error("stack empty"); });
+  tweens.moveLocalAxis(t, Axis::Y, 1, 0.1f).onComplete([&] { ++calls; });
+  LogCapture log;
+  runFrames(engine, 10);
+  EXPECT_EQ(calls, 1);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.contains("stack empty"));
 }
 
 }  // namespace
