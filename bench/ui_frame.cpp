@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/rendering.h"
 #include "platform/ui.h"
 #include "platform/ui_draw.h"
 #include "platform/ui_input.h"
@@ -17,7 +18,9 @@ using namespace bd;
 struct GameScreen {
   Engine engine;
   UiInput& ui = engine.addModule<UiInput>();
-  GameScreen() {
+  explicit GameScreen(int levelObjects) {
+    // The level around the UI: objects with components of their own that the UI passes over.
+    for (int i = 0; i < levelObjects; ++i) engine.scene().createObject("Bar").addComponent<MeshRenderer>();
     GameObject& canvas = engine.scene().createObject("Canvas");
     canvas.addComponent<Canvas>();
     for (int panel = 0; panel < 5; ++panel) {
@@ -49,8 +52,9 @@ struct GameScreen {
   }
 };
 
+// The argument is the number of level objects in the scene besides the UI.
 void BM_BuildUiDrawList(benchmark::State& state) {
-  GameScreen screen;
+  GameScreen screen(static_cast<int>(state.range(0)));
   UiDrawList list;
   for (auto _ : state) {
     buildUiDrawList(screen.engine.scene(), Vec2(1080, 2400), list);
@@ -58,10 +62,10 @@ void BM_BuildUiDrawList(benchmark::State& state) {
   }
   state.counters["quads"] = static_cast<double>(list.quads.size());
 }
-BENCHMARK(BM_BuildUiDrawList);
+BENCHMARK(BM_BuildUiDrawList)->Arg(0)->Arg(2000);
 
 void BM_UiTouchWhileHeld(benchmark::State& state) {
-  GameScreen screen;
+  GameScreen screen(static_cast<int>(state.range(0)));
   Engine& engine = screen.engine;
   engine.input().feedDown(Vec2(540, 1700));
   engine.input().dispatch();
@@ -70,6 +74,6 @@ void BM_UiTouchWhileHeld(benchmark::State& state) {
     benchmark::DoNotOptimize(screen.ui.pressedButton());
   }
 }
-BENCHMARK(BM_UiTouchWhileHeld);
+BENCHMARK(BM_UiTouchWhileHeld)->Arg(0)->Arg(2000);
 
 }  // namespace

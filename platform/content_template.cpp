@@ -1,7 +1,5 @@
 #include "platform/content_template.h"
 
-#include <map>
-
 #include "platform/content_values.h"
 
 namespace bd {
@@ -11,14 +9,6 @@ bool PreparedField::isReference() const {
 }
 
 namespace {
-
-bool isBehaviourType(const TypeInfo& type) {
-  static std::map<const TypeInfo*, bool> known;
-  auto it = known.find(&type);
-  if (it != known.end()) return it->second;
-  const std::unique_ptr<Component> probe = type.create();
-  return known[&type] = dynamic_cast<Behaviour*>(probe.get()) != nullptr;
-}
 
 PreparedNode* childByNames(PreparedNode& root, const std::string& path, std::vector<int>& indices) {
   PreparedNode* at = &root;
@@ -231,7 +221,7 @@ class TemplateReader {
   void setField(PreparedComponent& component, const std::string& key, const JsonValue& v) {
     const TypeInfo& type = *component.type;
     if (key == "enabled") {
-      if (!isBehaviourType(type)) {
+      if (!type.behaviour) {
         error(v.line, type.name + " cannot be enabled or disabled");
         return;
       }

@@ -65,6 +65,7 @@ struct TypeInfo {
   std::string name;
   const TypeInfo* base = nullptr;
   std::function<std::unique_ptr<Component>()> create;  // null for abstract types
+  bool behaviour = false;                              // can be enabled and disabled
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;
 
@@ -282,6 +283,7 @@ const TypeInfo& describeType(const char* name, const TypeInfo* base) {
   TypeInfo info;
   info.name = name;
   info.base = base;
+  info.behaviour = std::is_base_of_v<Behaviour, C>;
   if constexpr (!std::is_abstract_v<C> && std::is_default_constructible_v<C>) info.create = [] { return std::make_unique<C>(); };
   TypeInfo& stored = Registry::instance().add(std::move(info));
   Describer<C> d(stored);

@@ -59,7 +59,7 @@ TEST(FontFile, UnreadableOrForeignFilesAreContentErrorsNamingThem) {
   const auto dir = std::filesystem::path(::testing::TempDir());
   std::ofstream(dir / "tiny.ttf") << "ttf";
   std::ofstream(dir / "text.ttf") << std::string(4096, 'x');
-  for (const std::string file : {(dir / "absent.ttf").string(), (dir / "tiny.ttf").string(), (dir / "text.ttf").string()}) {
+  for (const std::string& file : {(dir / "absent.ttf").string(), (dir / "tiny.ttf").string(), (dir / "text.ttf").string()}) {
     const std::string message = messageOf([&] { Font::load(file); });
     EXPECT_NE(message.find(file), std::string::npos) << message;
   }

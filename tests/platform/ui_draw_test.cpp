@@ -226,9 +226,15 @@ TEST_F(UiDraw, TextsAlignInTheirBoxWithGlyphsFromTheFontAtlas) {
       }
     }
     // Side bearings keep the ink a few pixels inside the pen's start and end.
-    if (!std::isnan(c.expectedLeft)) EXPECT_NEAR(left, c.expectedLeft, 10);
-    if (!std::isnan(c.expectedRight)) EXPECT_NEAR(right, c.expectedRight, 10);
-    if (c.alignment == Text::Alignment::Center) EXPECT_NEAR((left + right) * 0.5f, 540, 10);
+    if (!std::isnan(c.expectedLeft)) {
+      EXPECT_NEAR(left, c.expectedLeft, 10);
+    }
+    if (!std::isnan(c.expectedRight)) {
+      EXPECT_NEAR(right, c.expectedRight, 10);
+    }
+    if (c.alignment == Text::Alignment::Center) {
+      EXPECT_NEAR((left + right) * 0.5f, 540, 10);
+    }
     EXPECT_GT(right - left, 200) << "80-pixel letters";
     EXPECT_NEAR((top + bottom) * 0.5f, 960, 20) << "the line sits in the middle of the box";
   }

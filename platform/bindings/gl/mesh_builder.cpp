@@ -8,8 +8,8 @@ namespace bd {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr int kSegments = 20;  // around the round shapes
-constexpr int kRings = 10;     // from pole to pole of a sphere
+constexpr int kSegments = 14;  // around the round shapes (low-poly: flat shading shows the facets)
+constexpr int kRings = 8;      // from pole to pole of a sphere (even: a capsule splits it in halves)
 
 // Appends a triangle, turned so that its face points along outwardHint.
 void triangle(std::vector<Vec3>& out, Vec3 a, Vec3 b, Vec3 c, const Vec3& outwardHint) {
