@@ -1,0 +1,85 @@
+// Bullet shapes from collider descriptions, and the broad-phase pair filter.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/bindings/bullet/bullet_world.h"
+
+namespace bd::bullet {
+
+Pose decompose(const Mat4& m) {
+  Pose p;
+  p.position = Vec3(m[3]);
+  p.scale = Vec3(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])));
+  glm::mat3 r(1.0f);
+  for (int i = 0; i < 3; ++i)
+    if (p.scale[i] > 1e-12f) r[i] = Vec3(m[i]) / p.scale[i];
+  p.rotation = glm::normalize(glm::quat_cast(r));
+  return p;
+}
+
+btTransform toBt(const Vec3& position, const Quat& rotation) { return btTransform(toBt(rotation), toBt(position)); }
+
+std::unique_ptr<btCollisionShape> makeShape(const ColliderShape& s, const Vec3& scale) {
+  // Degenerate sizes would upset the narrow phase; the smallest shape is a millimetre.
+  constexpr float kMin = 0.001f;
+  const Vec3 a = glm::abs(scale);
+  switch (s.kind) {
+    case ColliderShape::Kind::Box: {
+      const Vec3 half = glm::max(glm::abs(s.size) * a * 0.5f, Vec3(kMin));
+      return std::make_unique<btBoxShape>(toBt(half));  // sets a margin that fits thin boxes
+    }
+    case ColliderShape::Kind::Sphere:
+      return std::make_unique<btSphereShape>(std::max(kMin, std::abs(s.radius) * std::max({a.x, a.y, a.z})));
+    case ColliderShape::Kind::Capsule: {
+      const int axis = std::clamp(s.direction, 0, 2);
+      const float across = std::max(a[(axis + 1) % 3], a[(axis + 2) % 3]);
+      const float radius = std::max(kMin, std::abs(s.radius) * across);
+      const float straight = std::max(0.0f, std::abs(s.height) * a[axis] - 2.0f * radius);
+      if (axis == 0) return std::make_unique<btCapsuleShapeX>(radius, straight);
+      if (axis == 2) return std::make_unique<btCapsuleShapeZ>(radius, straight);
+      return std::make_unique<btCapsuleShape>(radius, straight);
+    }
+  }
+  return std::make_unique<btSphereShape>(kMin);
+}
+
+bool related(const BodyEntry& a, const BodyEntry& b) {
+  if (&a == &b) return true;
+  const Transform& ta = a.rb->transform();
+  const Transform& tb = b.rb->transform();
+  return ta.isChildOf(tb) || tb.isChildOf(ta);
+}
+
+namespace {
+struct Side {
+  const BodyEntry* body = nullptr;  // the body it moves with
+  bool trigger = false;
+  bool dynamic = false;  // a dynamic body's own object
+};
+
+Side sideOf(const btCollisionObject* o) {
+  Side s;
+  if (o->getUserIndex() == static_cast<int>(Owner::Body)) {
+    s.body = static_cast<const BodyEntry*>(o->getUserPointer());
+    s.dynamic = !s.body->kinematic;
+  } else {
+    const auto* c = static_cast<const ColliderEntry*>(o->getUserPointer());
+    s.body = c->body;
+    s.trigger = c->trigger;
+  }
+  return s;
+}
+}  // namespace
+
+bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+  if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+    return false;
+  const Side a = sideOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
+  const Side b = sideOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
+  if (!a.body && !b.body) return false;
+  if (a.body && b.body && related(*a.body, *b.body)) return false;
+  if (!a.trigger && !b.trigger) return a.dynamic || b.dynamic;
+  return true;
+}
+
+}  // namespace bd::bullet

@@ -1,0 +1,170 @@
+#pragma once
+// Inside the Bullet binding: the entries that mirror components in the Bullet world. Only the
+// binding's own files include this.
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/physics.h"
+
+namespace bd::bullet {
+
+inline btVector3 toBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3 fromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion toBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat fromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+// A world matrix taken apart (no shear assumed; scale as magnitudes).
+struct Pose {
+  Vec3 position{0.0f};
+  Quat rotation{1, 0, 0, 0};
+  Vec3 scale{1.0f};
+};
+Pose decompose(const Mat4& world);
+btTransform toBt(const Vec3& position, const Quat& rotation);
+
+// The shape in world units for an object of the given (lossy) scale.
+std::unique_ptr<btCollisionShape> makeShape(const ColliderShape& shape, const Vec3& scale);
+
+struct BodyEntry;
+
+// Kinds of what a Bullet collision object's user pointer refers to.
+enum class Owner { Standalone = 1, Body = 2 };
+
+struct ColliderEntry {
+  Collider* collider = nullptr;
+  BodyEntry* body = nullptr;  // the body it moves with; null for static colliders
+  // The transforms from the collider's object up to its body's object (or the root); a change of
+  // any parent along it means the collider may have moved to another body.
+  std::vector<const Transform*> chain;
+  bool needsAttach = true;
+
+  // What the Bullet shape was built from.
+  ColliderShape shape;
+  Vec3 center{0.0f};
+  Vec3 scale{1.0f};
+  bool trigger = false;
+  std::unique_ptr<btCollisionShape> btShape;
+
+  // Triggers and colliders without a body have an object of their own.
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btCollisionObject> object;
+  Mat4 lastWorld{0.0f};
+  int childIndex = -1;  // in the body's compound, for a solid collider of a body
+
+  bool standalone() const { return static_cast<bool>(object); }
+};
+
+struct BodyEntry {
+  Rigidbody* rb = nullptr;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> body;
+  std::vector<ColliderEntry*> colliders;  // the compound's children, in order
+  bool rebuild = true;                    // the compound's children changed
+  bool settingsApplied = false;
+  bool membersMoved = false;  // a collider on a child object moved relative to the body
+  bool written = false;       // its pose was written back after this step
+  bool inWorld = false;
+
+  // The settings last applied.
+  float mass = -1.0f;
+  float drag = -1.0f;
+  float angularDrag = -1.0f;
+  bool useGravity = true;
+  bool kinematic = false;
+  Rigidbody::Constraints constraints = Rigidbody::Constraints::None;
+
+  Mat4 lastWorld{0.0f};  // the object's world matrix as last read or written
+  int depth = 0;         // of its object in the hierarchy, for writing parents before children
+};
+
+struct JointEntry {
+  CharacterJoint* joint = nullptr;
+  BodyEntry* a = nullptr;
+  BodyEntry* b = nullptr;  // null: fixed to the world
+  std::unique_ptr<btConeTwistConstraint> constraint;
+};
+
+// Two colliders that overlap, at least one a trigger, with the bodies they move with.
+struct TriggerPair {
+  Collider* a = nullptr;
+  Collider* b = nullptr;
+  Rigidbody* bodyA = nullptr;
+  Rigidbody* bodyB = nullptr;
+  bool operator==(const TriggerPair& o) const { return a == o.a && b == o.b; }
+};
+
+// Decides which pairs the broad phase hands on: nothing between two static objects, no contacts
+// between non-dynamic solids, nothing between a body and the bodies below it.
+struct OverlapFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+// Whether two bodies are one or one carries the other in its hierarchy.
+bool related(const BodyEntry& a, const BodyEntry& b);
+
+}  // namespace bd::bullet
+
+#include "platform/bindings/bullet/bullet_physics.h"
+
+namespace bd {
+
+struct BulletPhysics::Impl {
+  Impl();
+  ~Impl();
+
+  // Joining and leaving (bullet_physics.cpp).
+  void attach(bullet::ColliderEntry& e);
+  void detach(bullet::ColliderEntry& e);
+  void placeStandalone(bullet::ColliderEntry& e, const bullet::Pose& pose);
+  void removeFromWorld(bullet::BodyEntry& b);
+  void addToWorld(bullet::BodyEntry& b);
+  void dropBody(bullet::BodyEntry& b);
+
+  // Before the step (bullet_sync.cpp).
+  void syncColliders();
+  void syncCollider(bullet::ColliderEntry& e);
+  void syncBodies();
+  void syncBody(bullet::BodyEntry& b);
+  void rebuildCompound(bullet::BodyEntry& b, const bullet::Pose& bodyPose);
+  void applySettings(bullet::BodyEntry& b);
+  void placeMembers(bullet::BodyEntry& b, const bullet::Pose& bodyPose);
+  // After the step.
+  void writeBack();
+
+  // Joints (bullet_joints.cpp).
+  void buildJoints();
+  void releaseJoints(const bullet::BodyEntry& b);
+  void releaseJoint(bullet::JointEntry& j);
+
+  // Triggers (bullet_triggers.cpp).
+  void findPairs();
+  void deliverEvents();
+  void forgetPairs(const Collider* c);
+  void forgetPairsOfBody(const Rigidbody* rb);
+  bool live(const Collider* c) const;
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  bullet::OverlapFilter filter;
+  btSphereShape placeholder{0.05f};  // the shape of a body without colliders
+  Vec3 gravity{0.0f, -9.81f, 0.0f};
+
+  std::vector<std::unique_ptr<bullet::BodyEntry>> bodies;
+  std::unordered_map<const Rigidbody*, bullet::BodyEntry*> bodyOf;
+  std::vector<std::unique_ptr<bullet::ColliderEntry>> colliders;
+  std::unordered_map<const Collider*, bullet::ColliderEntry*> colliderOf;
+  std::vector<std::unique_ptr<bullet::JointEntry>> joints;
+  bool reattachAll = false;
+
+  std::vector<bullet::TriggerPair> pairs;  // overlapping after the last step
+  std::vector<bullet::TriggerPair> current, entered, exited;
+  std::vector<bullet::BodyEntry*> writeOrder;
+};
+
+}  // namespace bd
