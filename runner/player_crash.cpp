@@ -1,0 +1,29 @@
+// The crash outcome: the runner stops, drops as a ragdoll and hands over to the lose sequence.
+#include "audio/sound_manager.h"
+#include "platform/animation.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "runner/player.h"
+#include "runner/rag_doll.h"
+#include "screens/ui_manager.h"
+
+namespace bd {
+
+void Player::freezeAndRagdoll(ColliderKind collider) {
+  child->child(0)->gameObject().getComponent<Animator>()->setEnabled(false);
+  if (collider == ColliderKind::Box)
+    child->gameObject().getComponent<BoxCollider>()->setEnabled(false);
+  else
+    child->gameObject().getComponent<CapsuleCollider>()->setEnabled(false);
+  rb->constraints = Rigidbody::Constraints::FreezeAll;
+  setEnabled(false);
+  ragDoll->ragDolll(true);
+}
+
+void Player::CrashRunner(ColliderKind collider, float loseDelay) {
+  freezeAndRagdoll(collider);
+  startSequence(uIManager->Lose(loseDelay));
+  SoundManager::instance->Losefx();
+}
+
+}  // namespace bd

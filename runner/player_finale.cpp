@@ -1,0 +1,139 @@
+// The multiplier finales: the chosen path's music and camera, the waypoint walks, the pool dive and
+// the final scene that starts the win sequence.
+#include "audio/sound_manager.h"
+#include "platform/animation.h"
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "platform/rendering.h"
+#include "runner/player.h"
+#include "screens/ui_manager.h"
+
+namespace bd {
+
+namespace {
+enum Walk { kWalk, kPoolWalk };
+}
+
+void Player::Path_2xfun() {
+  startPath(55.0f, &X2, Path_2x, kWalk, [](SoundManager& s) { s.Background_Music(s.X2Bg); });
+}
+
+void Player::Path_3xfun() {
+  startPath(65.0f, &X3, Path_3x, kWalk, [](SoundManager& s) { s.Background_Music(s.Disco_Bg); });
+}
+
+void Player::Path_4xfun() {
+  startPath(55.0f, &X4, Path_4x, kPoolWalk, [](SoundManager& s) {
+    s.Background_Music(s.Pool_Bg);
+    s.PoolBackground_Music(s.Pool_Foot);
+  });
+}
+
+void Player::Path_5xfun() {
+  startPath(55.0f, &X5, Path_5x, kWalk, [](SoundManager& s) { s.Background_Music(s.LoveBgX5); });
+}
+
+void Player::startPath(float fieldOfView, bool* flag, Ref<GameObject> waypoints, int walk, void (*music)(SoundManager&)) {
+  scene().destroy(*Gauge_Meter, 0.5f);
+  isMove = false;
+  onnd = false;
+  music(*SoundManager::instance);
+  Ref<Player> self = this;
+  engine().tweens().fieldOfView(*cam, fieldOfView, 3.0f).onComplete([self, flag, waypoints, walk] {
+    if (!self) return;
+    *flag = true;
+    self->engine().tweens().playAll();
+    self->Anim->setTrigger("EndWalk");
+    const int a = waypoints->transform().childCount();
+    if (walk == kWalk)
+      self->startSequence(self->path_2x(a, waypoints));
+    else
+      self->startSequence(self->path_Pool(a, waypoints));
+  });
+}
+
+void Player::walkPass(int* index, Ref<GameObject> Pathh, float moveTime) {
+  const Vec3 w = Pathh->transform().child(*index)->position();
+  Tweens& tweens = engine().tweens();
+  tweens.lookAt(*child, w, moveTime).ease(Ease::Linear);
+  Ref<Player> self = this;
+  tweens.move(*child, w, moveTime).ease(Ease::Linear).onComplete([self, index] {
+    if (self) *index += 1;
+  });
+}
+
+Sequence Player::path_2x(int a, Ref<GameObject> Pathh) {
+  while (b < a) {
+    walkPass(&b, Pathh, 1.4f);
+    co_await wait(0.2f);
+  }
+  startSequence(waitingLast());
+}
+
+Sequence Player::path_Pool(int a, Ref<GameObject> Pathh) {
+  while (Pool < a) {
+    walkPass(&Pool, Pathh, 1.4f);
+    co_await wait(0.2f);
+  }
+  endFirstPoolWalk();
+}
+
+void Player::endFirstPoolWalk() {
+  child->gameObject().getComponent<CapsuleCollider>()->setEnabled(false);
+  rb->constraints = Rigidbody::Constraints::FreezeAll;
+  cam->transform().setParent(&transform(), true);
+  startSequence(Pool_Parting());
+}
+
+Sequence Player::Pool_Parting() {
+  co_await wait(0.7f);
+  startSequence(path_NextPart(Path4x_2->transform().childCount(), Path4x_2));
+}
+
+Sequence Player::path_NextPart(int a, Ref<GameObject> Pathh) {
+  while (Pool_Next < a) {
+    walkPass(&Pool_Next, Pathh, 0.8f);
+    co_await wait(0.1f);
+  }
+  dive();
+}
+
+void Player::dive() {
+  Anim->setTrigger("Dive");
+  Ref<Player> self = this;
+  engine().tweens().move(*child, x20Pool->transform().position() + Vec3(0, -2.5f, 0), 1.2f).ease(Ease::Linear).onComplete([self] {
+    if (!self) return;
+    self->Anim->setTrigger("Dance");
+    self->startSequence(self->waitingLast());
+  });
+}
+
+Sequence Player::waitingLast() {
+  co_await wait(1.5f);
+  startSequence(uIManager->win());
+  X20Specific_Anim();
+  Transform& figures = Last_AnimGirls->transform();
+  for (int i = 0; i < figures.childCount(); ++i) {
+    Transform& g = *figures.child(i);
+    if (Animator* anim = g.gameObject().getComponent<Animator>()) anim->setEnabled(true);
+    Transform* second = g.child(1);
+    if (second && second->childCount() >= 1) second->child(0)->gameObject().setActive(true);
+  }
+}
+
+void Player::X20Specific_Anim() {
+  if (X2) {
+    SoundManager::instance->KissX2fx();
+    Anim->setTrigger("BoyKiss");
+  } else if (X3) {
+    Anim->setTrigger("Dance");
+  } else if (X4) {
+    // The pool's dance was fired at the end of the dive.
+  } else if (X5) {
+    SoundManager::instance->PoolBackground_Music(SoundManager::instance->X5BedKiss);
+    Anim->setTrigger("BikniKiss");
+  }
+}
+
+}  // namespace bd

@@ -1,0 +1,140 @@
+// The runner's trigger handler: twelve tag tests in a fixed order, and the track rules for gold
+// bars, money particles, obstacles, hurdles and gates.
+#include "audio/sound_manager.h"
+#include "platform/animation.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "runner/player.h"
+
+namespace bd {
+
+namespace {
+constexpr float kHitBurstLifetime = 3.0f;
+constexpr float kGaugeStep = 0.05f;
+constexpr float kKnockBack = 6.0f;
+const Vec3 kSparkleOffset(0.0f, 0.7f, 1.0f);
+}  // namespace
+
+void Player::onTriggerEnter(Collider& other) {
+  GameObject& volume = other.gameObject();
+  // The tag is read afresh for every test: a branch that changes it changes what later tests see.
+  if (volume.compareTag("Enter")) enterTurnMarker(volume);
+  if (volume.compareTag("GoldBar")) collectGoldBar(volume);
+  if (volume.compareTag("MoneyParticle")) logLine("Money");
+  if (volume.compareTag("Ob")) hitObstacle(volume);
+  if (volume.compareTag("Hurdle")) hitHurdle(volume);
+  if (volume.compareTag("Pos")) passGoodGate(volume);
+  if (volume.compareTag("Neg")) passBadGate(volume);
+  if (volume.compareTag("FinishLine")) crossFinishLine(volume);
+  if (volume.compareTag("EndStrairs")) recordStair(volume);
+  if (volume.compareTag("Gambling")) sitAtTable(volume);
+  if (volume.compareTag("FinishHurdle")) hitFinishHurdle(volume);
+  if (volume.compareTag("Girl")) meetGirl(volume);
+  logLine("0");
+}
+
+void Player::onTriggerExit(Collider& other) {
+  if (other.gameObject().compareTag("Enter") && isTurn) isTurn = false;
+}
+
+void Player::SpawnHitBurst(GameObject& volume, float lift) {
+  GameObject& burst = scene().instantiate(*hurdleParticale, volume.transform().position() + Vec3(0, lift, 0), identityQuat());
+  burst.transform().setParent(&transform(), true);
+  scene().destroy(burst, kHitBurstLifetime);
+}
+
+void Player::collectGoldBar(GameObject& bar) {
+  SoundManager& sound = *SoundManager::instance;
+  PositiveTexPro(60);
+  sound.Vibrationplay();
+  sound.MoneyGetfx();
+  GameObject& sparkle = scene().instantiate(*Money_Particale, bar.transform().position() + kSparkleOffset, identityQuat());
+  sparkle.transform().setParent(transform().parent(), true);
+  ShiftGauge(-kGaugeStep);
+  bar.setTag("Untagged");
+  if (GoldTile_Value <= 144) {
+    AddGoldTile(1);
+    Tweens& tweens = engine().tweens();
+    tweens.scale(bar.transform(), Vec3(0.0f), 0.17f);
+    Ref<GameObject> flying = &bar;
+    tweens.move(bar.transform(), GoldBartiles_Parent->position() + Vec3(0, 0.5f, 0), 0.12f).onComplete([flying] {
+      if (flying) flying->scene().destroy(*flying);
+    });
+  } else {
+    scene().destroy(bar);
+  }
+  PlayerChange_fun();
+}
+
+void Player::hitObstacle(GameObject& obstacle) {
+  if (GoldTile_Value >= 1) {
+    GoldBartiles_Parent->child(GoldTile_Value)->gameObject().setActive(false);
+    GoldTile_Value -= 1;
+    scene().destroy(obstacle);
+  } else {
+    CrashRunner(ColliderKind::Box, 1.0f);
+  }
+}
+
+void Player::lossStep(bool refreshRun) {
+  ShiftGauge(kGaugeStep);
+  if (LoseWealth() && refreshRun) ReverseAnimation_ChangeablePlayer();
+  DropGoldTile();
+}
+
+void Player::hitHurdle(GameObject& hurdle) {
+  SoundManager& sound = *SoundManager::instance;
+  sound.Vibrationplay();
+  SpawnHitBurst(hurdle, 3.0f);
+  if (GoldTile_Value < 1) {
+    CrashRunner(ColliderKind::Capsule, 1.0f);
+    return;
+  }
+  NegativeTexPro(engine().random().range(150, 250));
+  isMove = false;
+  rb->setVelocity(Vec3(0.0f));
+  for (int i = 0; i < 4; ++i) lossStep(true);
+  Anim->setTrigger("Impact");
+  sound.HurdleHitfx();
+
+  Ref<Player> self = this;
+  auto resume = [self] {
+    if (!self) return;
+    self->distanceTravelled -= kKnockBack;
+    self->isMove = true;
+    self->ReverseAnimation_ChangeablePlayer();
+  };
+  const Vec3 world = transform().position();
+  if (Check_HurdelsRotation == 1)
+    engine().tweens().moveLocalAxis(transform(), Axis::X, world.x - kKnockBack, 0.5f).onComplete(resume);
+  else if (Check_HurdelsRotation == 0)
+    engine().tweens().moveLocalAxis(transform(), Axis::Z, world.z - kKnockBack, 0.5f).onComplete(resume);
+}
+
+void Player::passGoodGate(GameObject& gate) {
+  SoundManager& sound = *SoundManager::instance;
+  sound.TrueDoorfx();
+  sound.Vibrationplay();
+  SpawnHitBurst(gate, 3.0f);
+  for (int i = 0; i < 6; ++i) {
+    ShiftGauge(-kGaugeStep);
+    PlayerChange_fun();
+    ReverseAnimation_ChangeablePlayer();
+    AddGoldTile(1);
+  }
+}
+
+void Player::passBadGate(GameObject& gate) {
+  SoundManager& sound = *SoundManager::instance;
+  sound.WorngDoorfx();
+  sound.Vibrationplay();
+  SpawnHitBurst(gate, 3.0f);
+  if (Player_Changevalue < 1) {
+    CrashRunner(ColliderKind::Box, 1.0f);
+    return;
+  }
+  for (int i = 0; i < 6; ++i) lossStep(true);
+}
+
+}  // namespace bd

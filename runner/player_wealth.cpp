@@ -1,0 +1,107 @@
+// The runner's wealth: the value, the gold stack, the gauge, the five looks and the score texts.
+#include <string>
+
+#include "platform/animation.h"
+#include "platform/engine.h"
+#include "platform/rendering.h"
+#include "runner/player.h"
+
+namespace bd {
+
+namespace {
+constexpr int kTileCap = 145;
+constexpr float kScoreRise = 0.5f;
+constexpr float kPieceLifetime = 1.5f;
+}  // namespace
+
+int Player::lookOfWealth(int wealth) {
+  if (wealth <= 0 || wealth == 80) return -1;
+  if (wealth < 20) return 0;
+  if (wealth < 40) return 1;
+  if (wealth < 60) return 2;
+  if (wealth < 80) return 3;
+  return 4;
+}
+
+const char* Player::runTriggerOfWealth(int wealth) {
+  if (wealth < 0 || wealth == 80) return nullptr;
+  if (wealth < 20) return "HoboRun";
+  if (wealth < 40) return "PoorRun";
+  if (wealth < 60) return "DecentRun";
+  if (wealth < 80) return "RichRun";
+  return "MilRun";
+}
+
+void Player::ShiftGauge(float delta) { Power_Mat->setFloat("_Fill", Power_Mat->getFloat("_Fill") + delta); }
+
+void Player::AddGoldTile(int gain) {
+  if (GoldTile_Value >= kTileCap) return;
+  GoldTile_Value += 1;
+  Player_Changevalue += gain;
+  GoldBartiles_Parent->child(GoldTile_Value)->gameObject().setActive(true);
+}
+
+void Player::DropGoldTile() {
+  if (GoldTile_Value <= 0) return;
+  GoldBartiles_Parent->child(GoldTile_Value)->gameObject().setActive(false);
+  GoldTile_Value -= 1;
+  spawnFallingPiece();
+}
+
+void Player::spawnFallingPiece() {
+  // The piece falls from the stack's root and stays behind in the level as the runner moves on.
+  GameObject& piece = scene().instantiate(*particale_GoldBar, GoldBartiles_Parent->position(), identityQuat());
+  piece.transform().setParent(transform().parent(), true);
+  scene().destroy(piece, kPieceLifetime);
+}
+
+bool Player::LoseWealth() {
+  if (Player_Changevalue <= 0) return false;
+  Player_Changevalue -= 1;
+  PlayerChange_fun();
+  return true;
+}
+
+void Player::PlayerChange_fun() {
+  const int look = lookOfWealth(Player_Changevalue);
+  if (look < 0) return;
+  Transform& looks = *Changeable_Playerparent;
+  looks.child(look)->gameObject().setActive(true);
+  for (int i = 0; i < 5; ++i)
+    if (i != look) looks.child(i)->gameObject().setActive(false);
+}
+
+void Player::ReverseAnimation_ChangeablePlayer() {
+  if (const char* trigger = runTriggerOfWealth(Player_Changevalue)) Anim->setTrigger(trigger);
+}
+
+void Player::PositiveTexPro(int val) { showScoreText(true, val); }
+void Player::NegativeTexPro(int val) { showScoreText(false, val); }
+
+void Player::showScoreText(bool positive, int val) {
+  Ref<Transform>& live = positive ? PositiveText : NegativeText;
+  const bool replaced = static_cast<bool>(live);
+  if (replaced) scene().destroy(live->gameObject());
+  value += val;
+  GameObject& text = scene().instantiate(positive ? *Positive : *Negative, Starttext->position(), identityQuat());
+  // The text shows the running total of both kinds.
+  for (TextMesh* label : text.getComponentsInChildren<TextMesh>(true)) label->text = std::to_string(value);
+  live = &text.transform();
+  text.transform().setEulerAngles(Vec3(0, angle, 0));
+  Transform* holder = (positive && replaced) ? &transform() : transform().child(0);
+  text.transform().setParent(holder, true);
+  Ref<Player> self = this;
+  engine().tweens().moveAxis(text.transform(), Axis::Y, Endtext->position().y, kScoreRise).onComplete([self, positive] {
+    if (!self) return;
+    self->value = 0;
+    Ref<Transform>& current = positive ? self->PositiveText : self->NegativeText;
+    if (current) self->scene().destroy(current->gameObject());
+  });
+}
+
+void Player::Powerup_off() {
+  Transform& looks = *Changeable_Playerparent;
+  for (int i = 0; i < looks.childCount(); ++i) looks.child(i)->child(0)->gameObject().setActive(false);
+}
+
+}  // namespace bd

@@ -1,0 +1,28 @@
+#include "runner/rag_doll.h"
+
+#include "platform/physics.h"
+
+namespace bd {
+
+BD_REGISTER(RagDoll)
+
+void RagDoll::describe(Describer<RagDoll>& d) {
+  d.state("rb", &RagDoll::rb).state("rbList", &RagDoll::rbList).state("list", &RagDoll::list);
+}
+
+void RagDoll::onCreate() {
+  rb = gameObject().getComponent<Rigidbody>();
+  ragDolll(false);
+}
+
+void RagDoll::ragDolll(bool a) {
+  rbList.clear();
+  for (Rigidbody* body : gameObject().getComponentsInChildren<Rigidbody>()) rbList.emplace_back(body);
+  list.clear();
+  for (Collider* collider : gameObject().getComponentsInChildren<Collider>()) list.emplace_back(collider);
+  for (const Ref<Rigidbody>& body : rbList)
+    if (body != rb) body->isKinematic = !a;
+  for (const Ref<Collider>& collider : list) collider->setEnabled(a);
+}
+
+}  // namespace bd
