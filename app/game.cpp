@@ -1,7 +1,9 @@
 #include "app/game.h"
 
 #include <cmath>
+#include <random>
 
+#include "app/modules.h"
 #include "platform/bindings/gl/gl_renderer.h"
 #include "platform/bindings/headless/audio_recorder.h"
 #include "platform/bindings/headless/device_recorder.h"
@@ -12,8 +14,6 @@
 #include "platform/bindings/sdl/haptic_vibration.h"
 #include "platform/bindings/sdl/sdl_app.h"
 #include "platform/content_loader.h"
-#include "platform/log.h"
-#include "platform/ui_input.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -23,45 +23,46 @@ namespace bd {
 
 namespace {
 
-constexpr double kHeadlessDefaultSeconds = 10;
-
 ContentResources makeContent(const Options& o) {
   std::vector<std::filesystem::path> extra(o.contentRoots.begin(), o.contentRoots.end());
   return ContentResources(ContentResources::baseRoots(extra), baseClipsDir());
 }
 
-// What both runs share, once their facility modules are in: content, scenes, the frame rate.
-void startGame(Engine& engine, ContentResources& content, const Options& o) {
+// A run that must repeat keeps the fixed default seed; a free windowed game gets a fresh one.
+void seedRandom(Engine& engine, const Options& o) {
+  if (o.seed)
+    engine.random().seed(*o.seed);
+  else if (!o.fixedStep())
+    engine.random().seed(std::random_device{}());
+}
+
+// What both runs share once their facility modules are in: the store, content, the trace and the
+// first scene.
+void startGame(Engine& engine, ContentResources& content, const Options& o, const SaveFiles& files, RunScript& script) {
+  engine.setStore(openPlayerStore(files, o));
+  seedRandom(engine, o);
   engine.setResources(&content);
   engine.setSceneLoader(contentSceneLoader());
   engine.clock().setTargetFrameRate(o.fps);
+  script.attach(engine);
   engine.loadSceneNow(o.scene);
-}
-
-std::unique_ptr<KeyValueStore> playerStore() {
-  const std::string file = userDataFile("prefs.db");
-  if (file.empty()) {
-    logLine("no folder for the player's data: progress is kept only while the game runs");
-    return makeMemoryStore();
-  }
-  return openFileStore(file);
 }
 
 }  // namespace
 
-int runWindowed(const Options& o) {
+int runWindowed(const Options& o, RunScript& script) {
   SdlWindow window(WindowOptions{o.width, o.height, "Bullion Dash", !o.fixedStep()});
   ContentResources content = makeContent(o);
+  const SaveFiles files = windowedSaveFiles(o);
   Engine engine;
-  engine.setStore(playerStore());
   GlRenderer& renderer = engine.addModule<GlRenderer>();
-  engine.addModule<UiInput>();
   engine.addModule<MixerAudio>();
   engine.addModule<SdlHapticVibration>();
-  engine.addModule<SdlDevice>(engine);
-  startGame(engine, content, o);
+  applyDeviceOverrides(engine.addModule<SdlDevice>(engine), o);
+  addSharedModules(engine, o, files);
+  startGame(engine, content, o, files, script);
 
-  AppRun run{o.fixedStep(), o.seconds, {}};
+  AppRun run{o.fixedStep(), o.seconds, {}, [&](float seconds) { script.beforeFrame(engine, seconds); }};
   for (const ScreenshotRequest& s : o.screenshots) run.screenshots.push_back({s.file, s.at});
   SdlApp app(engine, window, renderer, run);
 #ifdef __EMSCRIPTEN__
@@ -70,20 +71,27 @@ int runWindowed(const Options& o) {
   while (app.runFrame()) {
   }
 #endif
+  script.finish(engine);
   return app.exitCode();
 }
 
-int runHeadless(const Options& o) {
+int runHeadless(const Options& o, RunScript& script) {
   ContentResources content = makeContent(o);
+  const SaveFiles files = headlessSaveFiles(o);
   Engine engine;
-  engine.setStore(makeMemoryStore());  // a headless run leaves the player's progress alone
-  engine.addModule<UiInput>();
   engine.addModule<HeadlessAudio>();
   engine.addModule<HeadlessVibration>();
-  engine.addModule<HeadlessDevice>(engine);
-  startGame(engine, content, o);
-  const double seconds = o.seconds > 0 ? o.seconds : kHeadlessDefaultSeconds;
-  runFrames(engine, static_cast<int>(std::lround(seconds / kHeadlessFrameSeconds)));
+  applyDeviceOverrides(engine.addModule<HeadlessDevice>(engine), o);
+  addSharedModules(engine, o, files);
+  startGame(engine, content, o, files, script);
+
+  // The small allowance keeps whole multiples of a frame (0.5 s = 30 frames) from rounding up.
+  const int frames = static_cast<int>(std::ceil(script.headlessSeconds(o) / kHeadlessFrameSeconds - 1e-3));
+  for (int i = 0; i < frames; ++i) {
+    script.beforeFrame(engine, kHeadlessFrameSeconds);
+    engine.runFrame(kHeadlessFrameSeconds);
+  }
+  script.finish(engine);
   return 0;
 }
 

@@ -1,13 +1,30 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <map>
 
 namespace bd {
+
+std::optional<std::pair<std::string, int>> parsePreset(const std::string& text) {
+  const size_t eq = text.find('=');
+  if (eq == std::string::npos || eq == 0) return std::nullopt;
+  const char* first = text.data() + eq + 1;
+  const char* last = text.data() + text.size();
+  int value = 0;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end != last || first == last) return std::nullopt;
+  return std::make_pair(text.substr(0, eq), value);
+}
 
 std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
   Options o;
   std::vector<std::string> shotFiles;
   std::vector<double> shotTimes;
+  std::vector<std::string> presets;
+  uint64_t seed = 0;
+  std::string ads = "fill";
+  const std::map<std::string, AdBehaviour> adNames{{"fill", AdBehaviour::Fill}, {"nofill", AdBehaviour::NoFill}, {"fail", AdBehaviour::Fail}};
   CLI::App cli{"Bullion Dash: steer the runner through the gold."};
   cli.add_flag("--headless", o.headless, "Run without a window at 60 fixed frames per second");
   cli.add_option("--width", o.width, "Window width in points")->check(CLI::Range(64, 16384));
@@ -19,8 +36,24 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
   cli.add_option("--content", o.contentRoots, "An extra content folder, searched before the game's own (repeatable)")
       ->check(CLI::ExistingDirectory);
   cli.add_option("--fps", o.fps, "Target frame rate")->check(CLI::Range(1, 1000));
+  cli.add_option("--platform", o.platform, "Run as on this system")->check(CLI::IsMember({"android", "ios", "desktop"}));
+  cli.add_option("--network", o.network, "Fix the network's reachability")->check(CLI::IsMember({"online", "offline"}));
+  auto* seedOption = cli.add_option("--seed", seed, "Seed of the game's random source");
+  cli.add_option("--scenario", o.scenarioFile, "Timed inputs to apply (JSON lines; see docs/headless.md)")->check(CLI::ExistingFile);
+  cli.add_option("--trace", o.traceFile, "Write what happens to this file (JSON lines)");
+  cli.add_option("--store", o.storeFile, "The player's store file (default: the user-data folder; headless: memory only)");
+  cli.add_option("--set", presets, "Write an integer store key before the game starts, KEY=VALUE (repeatable)");
+  cli.add_option("--ads", ads, "How the local ad network behaves: fill, nofill or fail (videos fail to show)")
+      ->check(CLI::IsMember({"fill", "nofill", "fail"}));
   try {
     cli.parse(argc, argv);
+    if (*seedOption) o.seed = seed;
+    o.ads = adNames.at(ads);
+    for (const std::string& p : presets) {
+      auto preset = parsePreset(p);
+      if (!preset) throw CLI::ValidationError("--set", "'" + p + "' is not KEY=VALUE with a whole number, like Level=5");
+      o.presets.push_back(*preset);
+    }
     if (shotFiles.size() != shotTimes.size())
       throw CLI::ValidationError("--screenshot", "each --screenshot FILE needs its --at SECONDS (" + std::to_string(shotFiles.size()) +
                                                      " files, " + std::to_string(shotTimes.size()) + " times)");
@@ -33,6 +66,7 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
     }
   } catch (const CLI::ParseError& e) {
     exitCode = cli.exit(e);
+    if (exitCode != 0) exitCode = kUsageExitCode;
     return std::nullopt;
   }
   return o;

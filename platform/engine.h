@@ -66,6 +66,13 @@ class Engine {
     modules_.push_back(std::move(m));
     return ref;
   }
+  // Installs a module a factory made.
+  template <class T>
+  T& addModule(std::unique_ptr<T> m) {
+    T& ref = *m;
+    modules_.push_back(std::move(m));
+    return ref;
+  }
   template <class T>
   T* module() const {
     for (auto& m : modules_)

@@ -5,15 +5,35 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/ads.h"
 #include "platform/bindings/headless/dump.h"
 #include "platform/describe.h"
+#include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/resources.h"
+#include "platform/ui.h"
 
 namespace bd {
 
 namespace {
+void applyAdEvent(Engine& engine, const ScenarioStep& s, const std::string& where) {
+  LocalAdNetwork* network = engine.module<LocalAdNetwork>();
+  if (!network) {
+    logLine(where + "no local ad network to take the ad event");
+    return;
+  }
+  if (s.event == "fail") {
+    network->settings().failNextShow = true;
+  } else if (!network->videoPlaying()) {
+    logLine(where + "no video is playing to " + s.event);
+  } else if (s.event == "finish") {
+    network->finishCountdown();
+  } else {
+    network->closeVideo();
+  }
+}
+
 [[noreturn]] void fail(const std::string& name, int line, const std::string& what) {
   throw ContentError(name + ":" + std::to_string(line) + ": " + what);
 }
@@ -24,10 +44,10 @@ std::string requireString(const nlohmann::json& j, const char* key, const std::s
   return it->get<std::string>();
 }
 
-float requireNumber(const nlohmann::json& j, const char* key, const std::string& name, int line) {
+double requireNumber(const nlohmann::json& j, const char* key, const std::string& name, int line) {
   auto it = j.find(key);
   if (it == j.end() || !it->is_number()) fail(name, line, std::string("\"") + key + "\" must be a number");
-  return it->get<float>();
+  return it->get<double>();
 }
 }  // namespace
 
@@ -57,7 +77,7 @@ Scenario Scenario::parse(const std::string& text, const std::string& name) {
     if (!j.is_object()) fail(name, line, "each line must be a JSON object");
     ScenarioStep step;
     step.line = line;
-    step.at = j.contains("at") ? requireNumber(j, "at", name, line) : 0.0f;
+    step.at = j.contains("at") ? requireNumber(j, "at", name, line) : 0.0;
     if (step.at < 0) fail(name, line, "\"at\" must not be negative");
     step.action = requireString(j, "do", name, line);
     const std::string& a = step.action;
@@ -70,10 +90,10 @@ Scenario Scenario::parse(const std::string& text, const std::string& name) {
     } else if (a == "press") {
       step.object = requireString(j, "object", name, line);
     } else if (a == "down") {
-      step.x = requireNumber(j, "x", name, line);
-      step.y = requireNumber(j, "y", name, line);
+      step.x = static_cast<float>(requireNumber(j, "x", name, line));
+      step.y = static_cast<float>(requireNumber(j, "y", name, line));
     } else if (a == "move") {
-      step.dx = requireNumber(j, "dx", name, line);
+      step.dx = static_cast<float>(requireNumber(j, "dx", name, line));
     } else if (a == "up") {
     } else if (a == "network") {
       step.state = requireString(j, "state", name, line);
@@ -85,8 +105,12 @@ Scenario Scenario::parse(const std::string& text, const std::string& name) {
       } else {
         step.object = requireString(j, "object", name, line);
       }
+    } else if (a == "ad") {
+      step.event = requireString(j, "event", name, line);
+      if (step.event != "finish" && step.event != "close" && step.event != "fail")
+        fail(name, line, "\"event\" must be \"finish\", \"close\" or \"fail\"");
     } else {
-      fail(name, line, "unknown action \"" + a + "\" (call, press, down, move, up, network, dump)");
+      fail(name, line, "unknown action \"" + a + "\" (call, press, down, move, up, network, dump, ad)");
     }
     s.steps_.push_back(std::move(step));
   }
@@ -94,14 +118,14 @@ Scenario Scenario::parse(const std::string& text, const std::string& name) {
   return s;
 }
 
-void Scenario::applyDue(Engine& engine, double frameTime, const ScenarioHooks& hooks) {
+void Scenario::applyDue(Engine& engine, double frameTime) {
   while (next_ < steps_.size() && steps_[next_].at <= frameTime + 1e-6) {
-    apply(engine, steps_[next_], hooks);
+    apply(engine, steps_[next_]);
     ++next_;
   }
 }
 
-void Scenario::apply(Engine& engine, const ScenarioStep& s, const ScenarioHooks& hooks) {
+void Scenario::apply(Engine& engine, const ScenarioStep& s) {
   const std::string where = name_ + ":" + std::to_string(s.line) + ": ";
   Scene& scene = engine.scene();
   if (s.action == "call") {
@@ -120,7 +144,7 @@ void Scenario::apply(Engine& engine, const ScenarioStep& s, const ScenarioHooks&
     GameObject* o = scene.find(s.object);
     if (!o) {
       logLine(where + "no active object named \"" + s.object + "\" to press");
-    } else if (!hooks.pressButton || !hooks.pressButton(*o)) {
+    } else if (!pressButton(*o)) {
       logLine(where + "\"" + s.object + "\" is not a button that can be pressed");
     }
   } else if (s.action == "down") {
@@ -130,7 +154,12 @@ void Scenario::apply(Engine& engine, const ScenarioStep& s, const ScenarioHooks&
   } else if (s.action == "up") {
     engine.input().feedUp();
   } else if (s.action == "network") {
-    if (hooks.setNetwork) hooks.setNetwork(s.state == "online");
+    if (Device* device = engine.module<Device>())
+      device->overrideNetwork(s.state == "online");
+    else
+      logLine(where + "no device to take the network state");
+  } else if (s.action == "ad") {
+    applyAdEvent(engine, s, where);
   } else if (s.action == "dump") {
     if (!s.component.empty()) {
       const TypeInfo* t = Registry::instance().find(s.component);

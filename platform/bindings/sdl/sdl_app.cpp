@@ -39,7 +39,9 @@ bool SdlApp::runFrame() {
   }
   const float real = static_cast<float>(static_cast<double>(frameStart - lastTick_) / ticksPerSecond);
   lastTick_ = frameStart;
-  engine_->runFrame(run_.fixedStep ? kFixedStep : std::clamp(real, 0.0f, kLongestFrame));
+  const float step = run_.fixedStep ? kFixedStep : std::clamp(real, 0.0f, kLongestFrame);
+  if (run_.beforeFrame) run_.beforeFrame(step);
+  engine_->runFrame(step);
   updateSizes();
   engine_->render();
   takeDueScreenshots();

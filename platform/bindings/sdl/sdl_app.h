@@ -4,6 +4,7 @@
 // rate at the game's target. While the window is minimised or the app is in the background no
 // game time passes and sound is held.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct AppRun {
   bool fixedStep = false;  // every frame 1/60 s of game time, however long it really takes
   double seconds = 0;      // > 0: the run ends after this much game time
   std::vector<Screenshot> screenshots;
+  // Called just before each game frame with its length (a scenario feeds its steps here).
+  std::function<void(float seconds)> beforeFrame;
 };
 
 // A file in the player's own data folder for the game (SDL's per-user path); empty when the

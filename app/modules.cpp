@@ -1,0 +1,64 @@
+#include "app/modules.h"
+
+#include <filesystem>
+
+#include "platform/ads.h"
+#include "platform/analytics.h"
+#include "platform/bindings/box2d/box2d_physics.h"
+#include "platform/bindings/bullet/bullet_physics.h"
+#include "platform/bindings/sdl/sdl_app.h"
+#include "platform/consent.h"
+#include "platform/log.h"
+#include "platform/review.h"
+#include "platform/store.h"
+#include "platform/ui_input.h"
+
+namespace bd {
+
+namespace {
+
+std::unique_ptr<KeyValueStore> openStore(const std::string& file) { return file.empty() ? makeMemoryStore() : openFileStore(file); }
+
+LocalAdSettings adSettings(AdBehaviour ads) {
+  LocalAdSettings s;
+  s.fill = ads != AdBehaviour::NoFill;
+  s.failNextShow = ads == AdBehaviour::Fail;
+  return s;
+}
+
+}  // namespace
+
+SaveFiles windowedSaveFiles(const Options& o) {
+  const std::string store = o.storeFile.empty() ? userDataFile("prefs.db") : o.storeFile;
+  if (store.empty()) {
+    logLine("no folder for the player's data: progress is kept only while the game runs");
+    return {};
+  }
+  const std::filesystem::path folder = std::filesystem::path(store).parent_path();
+  return {store, (folder / "consent.db").string(), (folder / "analytics.log").string()};
+}
+
+SaveFiles headlessSaveFiles(const Options& o) { return {o.storeFile, "", ""}; }
+
+std::unique_ptr<KeyValueStore> openPlayerStore(const SaveFiles& files, const Options& o) {
+  std::unique_ptr<KeyValueStore> store = openStore(files.store);
+  for (const auto& [key, value] : o.presets) store->setInt(key, value);
+  return store;
+}
+
+void applyDeviceOverrides(Device& device, const Options& o) {
+  if (!o.platform.empty()) device.overridePlatform(parsePlatform(o.platform));
+  if (!o.network.empty()) device.overrideNetwork(parseNetworkState(o.network));
+}
+
+void addSharedModules(Engine& engine, const Options& o, const SaveFiles& files) {
+  engine.addModule<UiInput>();
+  engine.addModule<BulletPhysics>();
+  engine.addModule<Box2DPhysics>();
+  engine.addModule(makeLocalAdConsent(openStore(files.consent), engine.trace()));
+  engine.addModule<LocalAdNetwork>(engine, adSettings(o.ads));
+  engine.addModule<LocalReviewService>(engine);
+  engine.addModule<LocalAnalytics>(engine, files.analytics);
+}
+
+}  // namespace bd

@@ -1,0 +1,37 @@
+#include "app/run_script.h"
+
+namespace bd {
+
+namespace {
+constexpr double kHeadlessDefaultSeconds = 10;
+// Long enough for the last step's effects (a scene load, a tween's first frames) to reach the trace.
+constexpr double kScenarioTailSeconds = 1;
+}  // namespace
+
+RunScript::RunScript(const Options& o) {
+  if (!o.scenarioFile.empty()) scenario_ = Scenario::load(o.scenarioFile);
+  if (!o.traceFile.empty()) trace_ = std::make_unique<TraceWriter>(o.traceFile);
+}
+
+void RunScript::attach(Engine& engine) {
+  if (trace_) engine.trace().setSink([w = trace_.get()](const TraceEvent& e) { w->write(e); });
+}
+
+void RunScript::beforeFrame(Engine& engine, float seconds) {
+  runSeconds_ += seconds;
+  if (scenario_) scenario_->applyDue(engine, runSeconds_);
+}
+
+double RunScript::headlessSeconds(const Options& o) const {
+  if (o.seconds > 0) return o.seconds;
+  if (scenario_) return scenario_->lastTime() + kScenarioTailSeconds;
+  return kHeadlessDefaultSeconds;
+}
+
+void RunScript::finish(Engine& engine) {
+  if (!trace_) return;
+  engine.trace().setSink(nullptr);
+  trace_->writeEnd(engine.clock().frameCount(), engine.clock().time(), engine.store());
+}
+
+}  // namespace bd

@@ -1,0 +1,36 @@
+#pragma once
+// What --scenario and --trace add to a run: the scenario's steps, applied before the frames they
+// are due in, and the trace, written as JSON lines and closed by the store's contents.
+#include <memory>
+#include <optional>
+
+#include "app/options.h"
+#include "platform/bindings/headless/scenario.h"
+#include "platform/bindings/headless/trace_writer.h"
+#include "platform/engine.h"
+
+namespace bd {
+
+class RunScript {
+ public:
+  // Reads the scenario and opens the trace file; throws, naming the file (and the scenario's
+  // line), when either cannot be had.
+  explicit RunScript(const Options& o);
+
+  // Sends the engine's trace to the file, from the first scene on.
+  void attach(Engine& engine);
+  // Before every frame of the given length. Steps are timed in seconds of the run, which are game
+  // seconds except while a video holds the game's clock.
+  void beforeFrame(Engine& engine, float seconds);
+  // How long a headless run lasts: --seconds, else a moment past the scenario's last step.
+  double headlessSeconds(const Options& o) const;
+  // The trace's closing line.
+  void finish(Engine& engine);
+
+ private:
+  std::optional<Scenario> scenario_;
+  std::unique_ptr<TraceWriter> trace_;
+  double runSeconds_ = 0;  // the run's length once the coming frame has run
+};
+
+}  // namespace bd
