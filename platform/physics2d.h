@@ -2,8 +2,9 @@
 // 2D trigger volumes on the UI canvas (the multiplier needle and its zones), stepped at the fixed
 // 50 Hz by the 2D world module the app installs (bindings/box2d).
 //
-// A BoxCollider2D takes its place from its object's world transform in canvas pixels: position x
-// and y, the turn about z, the scale; so a tween that swings the needle swings its volume. After
+// A BoxCollider2D takes its place from its object's transform relative to its canvas, in canvas
+// pixels: position x and y, the turn about z, the scale; so a tween that swings the needle swings
+// its volume, wherever in the world the canvas's object lies. After
 // every step, for every pair of overlapping volumes of which at least one is a trigger, each side's
 // active, enabled components get onTriggerStay2D with the other collider: once per overlapped
 // volume per step, also while nothing moves.

@@ -10,11 +10,21 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui.h"
+
 namespace bd {
 
 namespace {
 // Canvas pixels per Box2D unit: keeps canvas-sized volumes in the range Box2D is tuned for.
 constexpr float kPixelsPerUnit = 100.0f;
+
+// The volume's place in the space its canvas draws it in: a canvas inside a level lying somewhere
+// in the world still draws from its own origin.
+Mat4 canvasSpace(const Transform& t) {
+  for (const Transform* p = &t; p; p = p->parent())
+    if (p->gameObject().getComponent<Canvas>()) return p->worldToLocal() * t.localToWorld();
+  return t.localToWorld();
+}
 
 struct Entry {
   Collider2D* collider = nullptr;
@@ -39,7 +49,7 @@ struct Box2DPhysics::Impl {
 
 void Box2DPhysics::Impl::place(Entry& e) {
   const Collider2D& c = *e.collider;
-  const Mat4 m = c.transform().localToWorld();
+  const Mat4 m = canvasSpace(c.transform());
   const Vec2 size = c.boxSize();
   const Vec2 offset(c.offset.x, c.offset.y);
   if (e.fixture && m == e.lastWorld && size == e.size && offset == e.offset) return;
