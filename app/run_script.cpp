@@ -19,7 +19,11 @@ void RunScript::attach(Engine& engine) {
 
 void RunScript::beforeFrame(Engine& engine, float seconds) {
   runSeconds_ += seconds;
-  if (scenario_) scenario_->applyDue(engine, runSeconds_);
+  if (!scenario_) return;
+  // What a step does belongs to the frame it is applied for.
+  Clock& clock = engine.clock();
+  engine.trace().setFrame(clock.frameCount() + 1, clock.time() + seconds * clock.timeScale());
+  scenario_->applyDue(engine, runSeconds_);
 }
 
 double RunScript::headlessSeconds(const Options& o) const {

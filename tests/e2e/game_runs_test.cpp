@@ -1,0 +1,2 @@
+// The game itself, on its own scenes and levels.
+#include "app_process.h"
