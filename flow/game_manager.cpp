@@ -80,7 +80,11 @@ void GameManager::GenerateLevels() {
   }
   if (uIManager->NoInternetNotice) uIManager->NoInternetNotice->setActive(false);
 
-  if (GameObject* old = scene().find(HolderName)) scene().destroy(*old);
+  if (GameObject* old = scene().find(HolderName)) {
+    // The camera belongs to the scene: it must not go down with the old level, whoever holds it.
+    if (cam && cam->transform().isChildOf(old->transform())) cam->transform().setParent(nullptr, true);
+    scene().destroy(*old);
+  }
 
   const int stage = store.getInt(keys::Stage);
   if (stage == 1 || (stage >= 1 && stage % 5 == 0)) {

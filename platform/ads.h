@@ -5,7 +5,10 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
 #include "platform/engine.h"
+#include "platform/ref.h"
 
 namespace bd {
 
@@ -40,14 +43,19 @@ class AdNetwork : public Module {
 // How the local network behaves: whether a video fills, and how long things take.
 struct LocalAdSettings {
   bool fill = true;           // a load succeeds (while the device has a network and the unit is named)
-  bool failNextShow = false;  // the next show reports a failure instead of playing
+  bool failNextShow = false;  // the next show of a loaded video reports a failure instead of playing
   float loadSeconds = 1.0f;   // time to load a video
   float videoSeconds = 5.0f;  // the countdown; the reward is earned at its end
 };
 
-// The local stand-in: a video loads after a moment, plays its countdown (the reward is earned at
-// its end) and closes when the player closes it, also early. Every event is recorded in the trace
-// as {"kind":"ad","event":...}. The game's overlay (or a scenario) drives closeVideo().
+class AdVideoOverlay;
+
+// The local stand-in for the ad network. A video loads after a moment (never offline, with no ad
+// unit or with fill off: a load failure), and shows full-screen over the game on a canvas of its
+// own: while it plays the game is paused (time scale 0) and muted, a countdown runs in real
+// seconds and earns the reward at its end, and then a close button appears. Closing (also early,
+// through closeVideo) resumes the game and notifies. Every notification is delivered in the frame
+// update, on the main thread; every event is traced as {"kind":"ad","event":...,"unit":...}.
 class LocalAdNetwork : public AdNetwork {
  public:
   explicit LocalAdNetwork(Engine& engine, LocalAdSettings settings = {});
@@ -55,21 +63,35 @@ class LocalAdNetwork : public AdNetwork {
   void initialize(std::function<void()> completed) override;
   std::shared_ptr<RewardedAd> createRewardedAd(const std::string& adUnitId) override;
   void frameUpdate(Engine& engine) override;
+
   bool videoPlaying() const;
-  // Seconds left of the playing video's countdown (0 when it has ended or none plays).
+  // Real seconds left of the playing video's countdown (0 when it has ended or none plays).
   float countdownLeft() const;
+  // Ends the playing video's countdown now: the reward is earned and the close button shows.
   void finishCountdown();
+  // The player closes the playing video, before or after its countdown has ended.
   void closeVideo();
   LocalAdSettings& settings() { return settings_; }
 
  private:
   class Video;
-  void record(const char* event, const std::string& unit);
+  void record(const char* event, const std::string& unit, const char* reason = nullptr);
+  void startPlaying(std::shared_ptr<Video> video);
+  void pauseGame();
+  void resumeGame();
+  AdVideoOverlay& overlay();
+
   Engine* engine_;
   LocalAdSettings settings_;
+  double now_ = 0;  // real seconds seen by the network (the game's clock stops while a video plays)
   std::vector<std::weak_ptr<Video>> videos_;
   std::shared_ptr<Video> playing_;
+  double playingEndsAt_ = 0;
+  bool countdownOver_ = false;
   std::function<void()> pendingInit_;
+  float savedTimeScale_ = 1.0f;
+  bool mutedAudio_ = false;
+  Ref<AdVideoOverlay> overlay_;
 };
 
 }  // namespace bd

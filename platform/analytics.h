@@ -18,7 +18,8 @@ class AnalyticsClient : public Module {
   virtual void requestTrackingAuthorization(std::function<void(TrackingAnswer)> listener) = 0;
 };
 
-// The local client: initialising appends a line to its event file; the authorisation prompt is
+// The local client: initialising and each authorisation answer append a JSON line to its event
+// file (in the user-data folder); the authorisation prompt is
 // answered on the next frame with the configured answer. Traced as {"kind":"analytics",...}.
 class LocalAnalytics : public AnalyticsClient {
  public:

@@ -1,6 +1,7 @@
 #include "services/ads_manager.h"
 
 #include "flow/game_manager.h"
+#include "flow/stored_keys.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -30,6 +31,8 @@ void AdsManager::onStart() {
 }
 
 void AdsManager::RequestRewarded() {
+  // No ad is asked for before the player has given the privacy consent.
+  if (engine().store().getInt(keys::Accept) != 1) return;
   AdNetwork* network = engine().module<AdNetwork>();
   if (!network) return;
   rewardedAd = network->createRewardedAd(RewardedAd_Key);

@@ -13,8 +13,10 @@ void AppReview::onStart() {
 }
 
 Sequence AppReview::review(float time) {
+  // The sequence runs under another object: it must not outlive this one.
+  Ref<AppReview> self = this;
   co_await wait(time);
-  if (!client_) co_return;
+  if (!self || !client_) co_return;
   // Shared with the callbacks, which may outlive this sequence if the object goes first.
   struct Pending {
     bool done = false;
@@ -27,13 +29,13 @@ Sequence AppReview::review(float time) {
     request->info = std::move(info);
     request->done = true;
   });
-  co_await until([request] { return request->done; });
-  if (!request->error.empty()) co_return;
+  co_await until([self, request] { return !self || request->done; });
+  if (!self || !request->error.empty()) co_return;
   info_ = std::move(request->info);
   auto launch = std::make_shared<Pending>();
   client_->launchReviewFlow(info_, [launch](const std::string&) { launch->done = true; });
-  co_await until([launch] { return launch->done; });
-  info_.reset();
+  co_await until([self, launch] { return !self || launch->done; });
+  if (self) info_.reset();
 }
 
 }  // namespace bd

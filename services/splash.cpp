@@ -29,7 +29,7 @@ void Splash::onStart() {
 
 void Splash::Accept() {
   Device* device = engine().module<Device>();
-  if (!device || !device->networkReachable()) return;
+  if (device && !device->networkReachable()) return;
   if (AdConsent* consent = engine().module<AdConsent>()) {
     consent->setUserConsent(true);
     consent->setGdprConsent(true);

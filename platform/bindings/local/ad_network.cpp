@@ -1,8 +1,10 @@
-// The local rewarded-video network: videos load after a moment while the device is online, play a
-// countdown that earns the reward, and close when the player closes them.
+// The local rewarded-video network: videos load after a moment while the device is online and
+// play full-screen over the paused, muted game until the player closes them.
 #include <algorithm>
 
 #include "platform/ads.h"
+#include "platform/audio.h"
+#include "platform/bindings/local/ad_video_overlay.h"
 #include "platform/device.h"
 
 namespace bd {
@@ -13,42 +15,52 @@ class LocalAdNetwork::Video : public RewardedAd, public std::enable_shared_from_
 
   void load(const AdRequest&) override {
     loading_ = true;
-    loadAt_ = network_->engine_->clock().time() + network_->settings_.loadSeconds;
+    loadAt_ = network_->now_ + network_->settings_.loadSeconds;
     network_->record("request", unit_);
   }
   bool isLoaded() const override { return loaded_; }
   void show() override {
     LocalAdSettings& s = network_->settings_;
-    if (!loaded_ || s.failNextShow) {
-      s.failNextShow = false;
-      network_->record("failed-to-show", unit_);
-      if (onFailedToShow) onFailedToShow(loaded_ ? "the video could not be shown" : "no video is loaded");
+    const char* why = nullptr;
+    if (!loaded_)
+      why = "no video is loaded";
+    else if (network_->playing_)
+      why = "another video is playing";
+    else if (s.failNextShow)
+      why = "the video could not be shown";
+    if (why) {
+      if (loaded_) s.failNextShow = false;
+      network_->record("failed-to-show", unit_, why);
+      if (onFailedToShow) onFailedToShow(why);
       return;
     }
     loaded_ = false;
-    rewarded_ = false;
-    endAt_ = network_->engine_->clock().time() + s.videoSeconds;
-    network_->playing_ = shared_from_this();
+    network_->startPlaying(shared_from_this());
     network_->record("opening", unit_);
     if (onOpening) onOpening();
   }
 
-  void update(double now) {
-    if (!loading_ || now + 1e-7 < loadAt_) return;
+  // Finishes a load that is due.
+  void updateLoad(double now) {
+    if (!loading_ || now + 1e-9 < loadAt_) return;
     loading_ = false;
     Device* device = network_->engine_->module<Device>();
-    const bool online = !device || device->networkReachable();
-    if (network_->settings_.fill && online && !unit_.empty()) {
-      loaded_ = true;
-      network_->record("loaded", unit_);
-      if (onLoaded) onLoaded();
-    } else {
-      network_->record("no-fill", unit_);
+    const char* failure = nullptr;
+    if (unit_.empty())
+      failure = "no ad unit";
+    else if (device && !device->networkReachable())
+      failure = "offline";
+    else if (!network_->settings_.fill)
+      failure = "no fill";
+    if (failure) {
+      network_->record("failed-to-load", unit_, failure);
+      return;
     }
+    loaded_ = true;
+    network_->record("loaded", unit_);
+    if (onLoaded) onLoaded();
   }
   void earn() {
-    if (rewarded_) return;
-    rewarded_ = true;
     network_->record("reward", unit_);
     if (onUserEarnedReward) onUserEarnedReward(AdReward{});
   }
@@ -56,21 +68,23 @@ class LocalAdNetwork::Video : public RewardedAd, public std::enable_shared_from_
     network_->record("closed", unit_);
     if (onClosed) onClosed();
   }
-  double endAt() const { return endAt_; }
-  bool rewarded() const { return rewarded_; }
 
  private:
   LocalAdNetwork* network_;
   std::string unit_;
-  bool loading_ = false, loaded_ = false, rewarded_ = false;
-  double loadAt_ = 0, endAt_ = 0;
+  bool loading_ = false, loaded_ = false;
+  double loadAt_ = 0;
 };
 
 LocalAdNetwork::LocalAdNetwork(Engine& engine, LocalAdSettings settings) : engine_(&engine), settings_(settings) {}
 LocalAdNetwork::~LocalAdNetwork() = default;
 
-void LocalAdNetwork::record(const char* event, const std::string& unit) {
-  engine_->trace().record("ad", {{"event", event}, {"unit", unit}});
+void LocalAdNetwork::record(const char* event, const std::string& unit, const char* reason) {
+  Trace& trace = engine_->trace();
+  if (!trace.enabled()) return;
+  std::vector<std::pair<std::string, TraceValue>> fields{{"event", event}, {"unit", unit}};
+  if (reason) fields.emplace_back("reason", reason);
+  trace.record("ad", std::move(fields));
 }
 
 void LocalAdNetwork::initialize(std::function<void()> completed) {
@@ -87,34 +101,75 @@ std::shared_ptr<RewardedAd> LocalAdNetwork::createRewardedAd(const std::string& 
 bool LocalAdNetwork::videoPlaying() const { return static_cast<bool>(playing_); }
 
 float LocalAdNetwork::countdownLeft() const {
-  if (!playing_ || playing_->rewarded()) return 0.0f;
-  return std::max(0.0f, static_cast<float>(playing_->endAt() - engine_->clock().time()));
+  if (!playing_ || countdownOver_) return 0.0f;
+  return static_cast<float>(std::max(0.0, playingEndsAt_ - now_));
+}
+
+AdVideoOverlay& LocalAdNetwork::overlay() {
+  if (!overlay_) overlay_ = &AdVideoOverlay::create(engine_->scene(), *this);
+  return *overlay_;
+}
+
+void LocalAdNetwork::startPlaying(std::shared_ptr<Video> video) {
+  playing_ = std::move(video);
+  playingEndsAt_ = now_ + settings_.videoSeconds;
+  countdownOver_ = false;
+  pauseGame();
+  overlay().showPlaying(settings_.videoSeconds, 0.0f, 0.0f);
+}
+
+void LocalAdNetwork::pauseGame() {
+  Clock& clock = engine_->clock();
+  savedTimeScale_ = clock.timeScale();
+  clock.setTimeScale(0.0f);
+  AudioBackend* audio = engine_->module<AudioBackend>();
+  mutedAudio_ = audio && !audio->paused();
+  if (mutedAudio_) audio->pauseAll();
+}
+
+void LocalAdNetwork::resumeGame() {
+  engine_->clock().setTimeScale(savedTimeScale_);
+  if (AudioBackend* audio = engine_->module<AudioBackend>(); audio && mutedAudio_) audio->resumeAll();
+  mutedAudio_ = false;
 }
 
 void LocalAdNetwork::finishCountdown() {
-  if (playing_) playing_->earn();
+  if (!playing_ || countdownOver_) return;
+  countdownOver_ = true;
+  overlay().showEnded();
+  playing_->earn();
 }
 
 void LocalAdNetwork::closeVideo() {
   if (!playing_) return;
-  auto v = std::move(playing_);
-  v->close();
+  std::shared_ptr<Video> video = std::move(playing_);
+  playing_.reset();
+  if (overlay_) overlay_->hide();
+  // The game runs again before it hears of the close, as it would coming back from a real video.
+  resumeGame();
+  video->close();
 }
 
 void LocalAdNetwork::frameUpdate(Engine& engine) {
-  // Notifications are delivered here, on the main thread, between frames' work.
+  now_ += engine.clock().unscaledDeltaTime();
   if (pendingInit_) {
     auto done = std::move(pendingInit_);
     pendingInit_ = nullptr;
     done();
   }
-  const double now = engine.clock().time();
   videos_.erase(std::remove_if(videos_.begin(), videos_.end(), [](const std::weak_ptr<Video>& w) { return w.expired(); }),
                 videos_.end());
   const auto snapshot = videos_;
-  for (auto& w : snapshot)
-    if (auto v = w.lock()) v->update(now);
-  if (playing_ && now + 1e-7 >= playing_->endAt()) playing_->earn();
+  for (const auto& w : snapshot)
+    if (auto v = w.lock()) v->updateLoad(now_);
+  if (!playing_ || countdownOver_) return;
+  if (now_ + 1e-9 >= playingEndsAt_) {
+    finishCountdown();
+  } else {
+    const float length = std::max(settings_.videoSeconds, 1e-3f);
+    const float left = countdownLeft();
+    overlay().showPlaying(left, 1.0f - left / length, length - left);
+  }
 }
 
 }  // namespace bd

@@ -23,10 +23,11 @@ void LocalAnalytics::append(const std::string& event) {
   if (eventFile_.empty()) return;
   std::FILE* f = std::fopen(eventFile_.c_str(), "a");
   if (!f) {
-    logLine("analytics: cannot write '" + eventFile_ + "'");
+    logLine("analytics: cannot write the event file '" + eventFile_ + "'");
     return;
   }
-  std::fprintf(f, "%s\n", event.c_str());
+  // One JSON object a line; event names are the client's own words, never outside text.
+  std::fprintf(f, "{\"event\":\"%s\",\"t\":%.3f}\n", event.c_str(), engine_->clock().time());
   std::fclose(f);
 }
 
@@ -45,6 +46,7 @@ void LocalAnalytics::frameUpdate(Engine&) {
   auto listener = std::move(pending_);
   pending_ = nullptr;
   engine_->trace().record("analytics", {{"action", "authorise"}, {"answer", trackingAnswerName(answer)}});
+  append(std::string("authorise-") + trackingAnswerName(answer));
   listener(answer);
 }
 

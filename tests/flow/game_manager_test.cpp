@@ -1,0 +1,286 @@
+// The level cycle: what each build shows and stores, the counters and their wrap, the network
+// gate, the tap gate, the review rule on desktop, the settings toggle and the store links.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "flow/game_fixture.h"
+#include "flow/stored_keys.h"
+#include "platform/animation.h"
+
+namespace bd::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class GameManagerTest : public GameShell {
+ protected:
+  // Builds the shell and runs the first frame (the first level build).
+  void start() {
+    addGameManager();
+    frames(1);
+  }
+  std::vector<std::string> builds(size_t from = 0) const { return lines("instantiate", from); }
+  std::string label() { return uiText("LevelText").text; }
+};
+
+TEST_F(GameManagerTest, FirstFrameBuildsTemplateOneWithItsSkyUnderTheHolder) {
+  Camera& camera = addCamera();
+  start();
+  EXPECT_EQ(engine.clock().targetFrameRate(), 60);
+  EXPECT_THAT(builds(), ElementsAre("instantiate template=Levels/Level 1"));
+  EXPECT_THAT(lines("sky"), ElementsAre("sky material=Levels/Mats/Sunset1"));
+  EXPECT_EQ(engine.renderSettings().skyMaterial->name, "Levels/Mats/Sunset1");
+  ASSERT_NE(holder(), nullptr);
+  EXPECT_EQ(holder()->transform().parent(), &gameObject->transform());
+  ASSERT_NE(levelObject(), nullptr);
+  EXPECT_EQ(levelObject()->name(), "Level 1");
+  EXPECT_EQ(levelObject()->transform().parent(), &holder()->transform());
+  EXPECT_EQ(label(), "LEVEL 1");
+  EXPECT_TRUE(screen("StartScreen")->activeSelf());
+  EXPECT_FALSE(screen("InGameScreen")->activeSelf());
+  EXPECT_FALSE(screen("ClaimNext")->activeSelf());
+  EXPECT_FALSE(screen("RateUsScr")->activeSelf());
+  EXPECT_FALSE(screen("splashScreen")->activeSelf()) << "no consent stored: no splash";
+  EXPECT_FALSE(game->IsStart);
+  EXPECT_FLOAT_EQ(camera.fieldOfView, 60.0f);
+  EXPECT_NEAR(glm::distance(camera.transform().position(), game->Campos), 0.0f, 1e-4f);
+  EXPECT_NEAR(glm::distance(camera.transform().eulerAngles(), game->Camrotation), 0.0f, 1e-3f);
+  EXPECT_THAT(lines("store"), IsEmpty()) << "a first build writes nothing";
+}
+
+TEST_F(GameManagerTest, BuildResetsMusicTweensRewardAndTapGate) {
+  start();
+  game->TapFunction();
+  ui->Coin = 70;
+  engine.tweens().pauseAll();
+  screen("ClaimNext")->setActive(true);
+  sound->PoolBackground_Music(sound->Pool_Foot);
+  const size_t from = events.size();
+  game->RestartGame();
+  EXPECT_THAT(lines("audio", from), ElementsAre("audio source=Pool_AudioSource action=disable clip=Pool_Foot",
+                                                "audio source=BackGround_AudioSource action=play clip=firstbackground"));
+  EXPECT_THAT(lines("tweens", from), ElementsAre("tweens action=play"));
+  EXPECT_EQ(ui->Coin, 0);
+  EXPECT_FALSE(game->IsStart);
+  EXPECT_FALSE(screen("ClaimNext")->activeSelf());
+  EXPECT_TRUE(screen("StartScreen")->activeSelf());
+}
+
+// Counters before an operation, and what the build that follows it loads and shows.
+struct CycleCase {
+  const char* name;
+  int level, stage;
+  void (GameManager::*op)();
+  int storedLevel, storedStage;
+  const char* templatePath;
+  const char* sky;
+  const char* label;
+};
+
+class LevelNumbering : public GameManagerTest, public ::testing::WithParamInterface<CycleCase> {};
+
+TEST_P(LevelNumbering, CountsWrapsAndBuildsTheNextTemplate) {
+  const CycleCase& c = GetParam();
+  store().setInt(keys::Level, c.level);
+  store().setInt(keys::Stage, c.stage);
+  start();
+  const size_t from = events.size();
+  (game->*c.op)();
+  EXPECT_EQ(store().getInt(keys::Level), c.storedLevel);
+  EXPECT_EQ(store().getInt(keys::Stage), c.storedStage);
+  EXPECT_THAT(builds(from), ElementsAre(std::string("instantiate template=") + c.templatePath));
+  EXPECT_THAT(lines("sky", from), ElementsAre(std::string("sky material=") + c.sky));
+  EXPECT_EQ(label(), c.label);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cycle, LevelNumbering,
+    ::testing::Values(CycleCase{"NextFromFresh", 0, 0, &GameManager::NextLevel, 1, 1, "Levels/Level 2", "Levels/Mats/Sunset2", "LEVEL 2"},
+                      CycleCase{"NextAfterTheLastTemplateWrapsToSix", 20, 21, &GameManager::NextLevel, 5, 22, "Levels/Level 6",
+                                "Levels/Mats/Sunset6", "LEVEL 23"},
+                      CycleCase{"NextFromTwentyStoresFiveOnly", 19, 19, &GameManager::NextLevel, 20, 20, "Levels/Level 21",
+                                "Levels/Mats/Sunset21", "LEVEL 21"},
+                      CycleCase{"SkipCountsLikeNext", 4, 7, &GameManager::SkipLevel, 5, 8, "Levels/Level 6", "Levels/Mats/Sunset6",
+                                "LEVEL 9"},
+                      CycleCase{"RestartWritesNothing", 3, 3, &GameManager::RestartGame, 3, 3, "Levels/Level 4", "Levels/Mats/Sunset4",
+                                "LEVEL 4"},
+                      CycleCase{"StartGameBuildsTheSameLevel", 7, 9, &GameManager::StartGame, 7, 9, "Levels/Level 8",
+                                "Levels/Mats/Sunset8", "LEVEL 10"}),
+    [](const ::testing::TestParamInfo<CycleCase>& i) { return std::string(i.param.name); });
+
+TEST_F(GameManagerTest, NextFromTwentyHoldsTwentyOneUntilTheBuildMapsItToFive) {
+  store().setInt(keys::Level, 20);
+  store().setInt(keys::Stage, 20);
+  start();
+  const size_t from = events.size();
+  game->NextLevel();
+  EXPECT_THAT(lines("store", from), ElementsAre("store key=Level value=21", "store key=Stage value=21", "store key=Level value=5"));
+  EXPECT_EQ(label(), "LEVEL 22");
+}
+
+TEST_F(GameManagerTest, OldHolderGoesAtTheEndOfTheFrameAndTheCameraIsDetachedFirst) {
+  start();
+  frames(1);
+  Ref<GameObject> oldHolder = holder();
+  Ref<GameObject> oldLevel = levelObject();
+  // The runner has taken the camera, as it does on its first frame.
+  GameObject* runner = oldLevel->transform().find("Runner") ? &oldLevel->transform().find("Runner")->gameObject() : nullptr;
+  ASSERT_NE(runner, nullptr);
+  cameraObject->transform().setParent(&runner->transform(), true);
+
+  game->NextLevel();
+  EXPECT_EQ(cameraObject->transform().parent(), nullptr);
+  EXPECT_TRUE(oldHolder) << "destruction waits for the end of the frame";
+  EXPECT_TRUE(oldLevel);
+  frames(1);
+  EXPECT_FALSE(oldHolder);
+  EXPECT_FALSE(oldLevel);
+  ASSERT_NE(holder(), nullptr);
+  EXPECT_EQ(levelObject()->name(), "Level 2");
+  EXPECT_NE(engine.mainCamera(), nullptr);
+}
+
+TEST_F(GameManagerTest, SkipDuringPlayKeepsTheCameraAndEndsOnTheStartScreen) {
+  start();
+  frames(1);
+  game->TapFunction();
+  cameraObject->transform().setParent(&levelObject()->transform().find("Runner")->gameObject().transform(), true);
+  screen("GameWinScreen")->setActive(true);
+  game->SkipLevel();
+  frames(1);
+  EXPECT_NE(engine.mainCamera(), nullptr);
+  EXPECT_TRUE(screen("StartScreen")->activeSelf());
+  EXPECT_FALSE(screen("InGameScreen")->activeSelf());
+  EXPECT_FALSE(screen("GameWinScreen")->activeSelf());
+}
+
+TEST_F(GameManagerTest, StartGameWhileTheRunnerHoldsTheCameraStillKeepsIt) {
+  start();
+  frames(1);
+  cameraObject->transform().setParent(&levelObject()->transform().find("Runner")->gameObject().transform(), true);
+  const Vec3 before = cameraObject->transform().position();
+  game->StartGame();
+  frames(1);
+  ASSERT_NE(engine.mainCamera(), nullptr);
+  EXPECT_EQ(cameraObject->transform().parent(), nullptr);
+  EXPECT_NEAR(glm::distance(cameraObject->transform().position(), game->Campos), 0.0f, 1e-4f) << before.x;
+}
+
+TEST_F(GameManagerTest, OfflineBuildOfALaterLevelStopsAtTheGateAndSaysSo) {
+  store().setInt(keys::Level, 3);
+  store().setInt(keys::Stage, 3);
+  start();
+  Ref<GameObject> oldHolder = holder();
+  game->TapFunction();
+  ui->Coin = 12;
+  device.overrideNetwork(false);
+  const size_t from = events.size();
+  game->NextLevel();
+  frames(1);
+  EXPECT_EQ(store().getInt(keys::Level), 4) << "counted before the gate";
+  EXPECT_EQ(store().getInt(keys::Stage), 4);
+  EXPECT_THAT(builds(from), IsEmpty());
+  EXPECT_THAT(lines("destroy", from), IsEmpty());
+  EXPECT_TRUE(oldHolder);
+  EXPECT_EQ(levelObject()->name(), "Level 4");
+  EXPECT_EQ(label(), "LEVEL 4");
+  EXPECT_FALSE(game->IsStart);
+  EXPECT_EQ(ui->Coin, 0);
+  EXPECT_TRUE(screen("StartScreen")->activeSelf());
+  EXPECT_TRUE(screen("NoInternetNotice")->activeSelf());
+  EXPECT_THAT(lines("audio", from), ::testing::Contains("audio source=BackGround_AudioSource action=play clip=firstbackground"));
+
+  device.overrideNetwork(true);
+  game->RestartGame();
+  EXPECT_THAT(builds(from), ElementsAre("instantiate template=Levels/Level 5"));
+  EXPECT_EQ(label(), "LEVEL 5");
+  EXPECT_FALSE(screen("NoInternetNotice")->activeSelf());
+}
+
+TEST_F(GameManagerTest, OfflineFirstLevelIsBuilt) {
+  device.overrideNetwork(false);
+  start();
+  EXPECT_THAT(builds(), ElementsAre("instantiate template=Levels/Level 1"));
+  EXPECT_FALSE(screen("NoInternetNotice")->activeSelf());
+}
+
+TEST_F(GameManagerTest, TapStartsPlayOnce) {
+  start();
+  const size_t from = events.size();
+  game->TapFunction();
+  game->TapFunction();
+  EXPECT_TRUE(game->IsStart);
+  EXPECT_THAT(lines("active", from), ElementsAre("active object=InGameScreen value=true", "active object=StartScreen value=false"));
+}
+
+TEST_F(GameManagerTest, SplashShowsForThreeSecondsOnceAfterConsent) {
+  store().setInt(keys::Accept, 1);
+  start();
+  EXPECT_TRUE(screen("splashScreen")->activeSelf());
+  EXPECT_FLOAT_EQ(ui->splashloading->fillAmount, 0.0f);
+  EXPECT_FALSE(game->firstSplash());
+  seconds(1.5f);
+  EXPECT_GT(ui->splashloading->fillAmount, 0.3f);
+  EXPECT_LT(ui->splashloading->fillAmount, 1.0f);
+  game->NextLevel();  // a second build does not restart the splash
+  seconds(1.45f);
+  EXPECT_TRUE(screen("splashScreen")->activeSelf());
+  seconds(0.1f);
+  EXPECT_FALSE(screen("splashScreen")->activeSelf());
+  EXPECT_FLOAT_EQ(ui->splashloading->fillAmount, 1.0f);
+  int shown = 0;
+  for (const std::string& l : lines("active")) shown += l == "active object=splashScreen value=true";
+  EXPECT_EQ(shown, 1);
+}
+
+// Desktop: the rate-us screen at stage 1 and every fifth stage, while the player has not rated.
+TEST_F(GameManagerTest, RateUsScreenAtStageOneAndEveryFifthStage) {
+  start();
+  std::vector<int> shownAt;
+  for (int stage = 0; stage <= 15; ++stage) {
+    ui->RateUsScr->setActive(false);
+    store().setInt(keys::Stage, stage);
+    game->RestartGame();
+    if (ui->RateUsScr->activeSelf()) shownAt.push_back(stage);
+  }
+  EXPECT_THAT(shownAt, ElementsAre(1, 5, 10, 15));
+}
+
+TEST_F(GameManagerTest, RateUsAnswers) {
+  store().setInt(keys::Stage, 5);
+  addGameManager().RateUsAddress = "https://store.example/bullion-dash";
+  game->MoreGamesAddress = "https://store.example/more";
+  frames(1);
+  ASSERT_TRUE(ui->RateUsScr->activeSelf());
+  game->RateusCancel();
+  EXPECT_FALSE(ui->RateUsScr->activeSelf());
+  EXPECT_EQ(store().getInt(keys::RateUs), 0);
+  game->RestartGame();
+  EXPECT_TRUE(ui->RateUsScr->activeSelf()) << "a cancel lets the prompt come back";
+
+  game->RateUsLink();
+  EXPECT_FALSE(ui->RateUsScr->activeSelf());
+  EXPECT_EQ(store().getInt(keys::RateUs), 1);
+  game->RestartGame();
+  EXPECT_FALSE(ui->RateUsScr->activeSelf()) << "rated: never again";
+  game->MoreGames();
+  EXPECT_THAT(device.opened(), ElementsAre("https://store.example/bullion-dash", "https://store.example/more"));
+}
+
+TEST_F(GameManagerTest, SettingsToggleStartsByHidingThenAlternates) {
+  addGameManager();
+  Animator& panel = scene.createObject("SettingsPanel").addComponent<Animator>();
+  panel.controller = "Animators/SettingsPanel";
+  game->SrettingPanelAnim = &panel;
+  frames(1);
+  const size_t from = events.size();
+  game->SettingAnim();
+  game->SettingAnim();
+  game->SettingAnim();
+  EXPECT_THAT(lines("anim", from), ElementsAre("anim object=SettingsPanel flag=Show value=false", "anim object=SettingsPanel flag=Show value=true",
+                                               "anim object=SettingsPanel flag=Show value=false"));
+}
+
+}  // namespace
+}  // namespace bd::testing
