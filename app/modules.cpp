@@ -22,7 +22,7 @@ std::unique_ptr<KeyValueStore> openStore(const std::string& file) { return file.
 LocalAdSettings adSettings(AdBehaviour ads) {
   LocalAdSettings s;
   s.fill = ads != AdBehaviour::NoFill;
-  s.failNextShow = ads == AdBehaviour::Fail;
+  s.failShows = ads == AdBehaviour::Fail;
   return s;
 }
 

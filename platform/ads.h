@@ -44,6 +44,7 @@ class AdNetwork : public Module {
 struct LocalAdSettings {
   bool fill = true;           // a load succeeds (while the device has a network and the unit is named)
   bool failNextShow = false;  // the next show of a loaded video reports a failure instead of playing
+  bool failShows = false;     // every show of a loaded video reports a failure
   float loadSeconds = 1.0f;   // time to load a video
   float videoSeconds = 5.0f;  // the countdown; the reward is earned at its end
 };

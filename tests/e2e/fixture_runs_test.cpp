@@ -126,9 +126,9 @@ TEST_F(FixtureRun, TheAdNetworkFollowsTheAdsOption) {
     std::vector<std::string> events;  // after the request
   };
   const Case cases[] = {
-      {"fill", {"loaded", "opening", "closed", "request"}},
+      {"fill", {"loaded", "opening", "closed", "request", "loaded", "opening"}},
       {"nofill", {"failed-to-load"}},
-      {"fail", {"loaded", "failed-to-show"}},
+      {"fail", {"loaded", "failed-to-show", "failed-to-show"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ads);

@@ -26,7 +26,7 @@ class LocalAdNetwork::Video : public RewardedAd, public std::enable_shared_from_
       why = "no video is loaded";
     else if (network_->playing_)
       why = "another video is playing";
-    else if (s.failNextShow)
+    else if (s.failNextShow || s.failShows)
       why = "the video could not be shown";
     if (why) {
       if (loaded_) s.failNextShow = false;
