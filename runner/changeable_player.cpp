@@ -1,11 +1,14 @@
 #include "runner/changeable_player.h"
 
+#include <string>
+
 #include "audio/sound_manager.h"
 #include "flow/game_manager.h"
 #include "platform/animation.h"
 #include "platform/engine.h"
 #include "platform/rendering.h"
 #include "runner/player.h"
+#include "runner/required.h"
 
 namespace bd {
 
@@ -44,11 +47,13 @@ void Changeable_Player::onEnable() {
                                {"RichRun", &SoundManager::Richfx},
                                {"MilRun", &SoundManager::Billionaryfx}};
   if (playerNo >= 0 && playerNo <= 4) {
-    player->Power_Mat = PowerMaterial_List.at(static_cast<size_t>(playerNo));
+    if (PowerMaterial_List.size() <= static_cast<size_t>(playerNo))
+      missingContent(gameObject(), "gauge material for tier " + std::to_string(playerNo) + " in 'PowerMaterial_List'");
+    player->Power_Mat = PowerMaterial_List[static_cast<size_t>(playerNo)];
     player->Anim->setTrigger(tiers[playerNo].trigger);
-    (SoundManager::instance.get()->*tiers[playerNo].sound)();
+    ((*SoundManager::instance).*tiers[playerNo].sound)();
   }
-  GameObject& burst = scene().instantiate(*Particle, transform().position(), identityQuat());
+  GameObject& burst = scene().instantiate(requiredTemplate(Particle, gameObject(), "Particle"), transform().position(), identityQuat());
   burst.transform().setParent(Parent.get(), true);
   scene().destroy(burst, kBurstLifetime);
 }

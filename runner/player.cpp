@@ -10,6 +10,7 @@
 #include "platform/rendering.h"
 #include "runner/enter.h"
 #include "runner/rag_doll.h"
+#include "runner/required.h"
 #include "screens/ui_manager.h"
 
 namespace bd {
@@ -107,7 +108,10 @@ void Player::onStart() {
   gameManager = scene().findObjectOfType<GameManager>();
   ragDoll = scene().findObjectOfType<RagDoll>();
   uIManager = scene().findObjectOfType<UIManager>();
-  if (levelPath) levelPath->changed.add<&Player::OnPathChanged>(this);
+  if (levelPath) {
+    levelPath->changed.add<&Player::OnPathChanged>(this);
+    pathListened_ = levelPath;
+  }
 }
 
 void Player::onEnable() { subscribeTouches(); }
@@ -115,9 +119,8 @@ void Player::onDisable() { unsubscribeTouches(); }
 
 void Player::onDestroy() {
   unsubscribeTouches();
-  // The path lives in the same level and usually goes with it; a path that outlives the runner
-  // must not call back into it.
-  if (levelPath) levelPath->changed.remove<&Player::OnPathChanged>(this);
+  // The path usually goes with the level, but one that outlives the runner must not call back into it.
+  if (pathListened_) pathListened_->changed.remove<&Player::OnPathChanged>(this);
 }
 
 void Player::subscribeTouches() {
@@ -154,7 +157,10 @@ void Player::moveAlongPath() {
   }
 }
 
-void Player::OnPathChanged() { distanceTravelled = levelPath->closestDistanceToPoint(transform().position()); }
+void Player::OnPathChanged() {
+  // After the finish line the runner follows no path any more.
+  if (levelPath) distanceTravelled = levelPath->closestDistanceToPoint(transform().position());
+}
 
 void Player::On_Drag(const Gesture& gesture) {
   if (isFinish || !isMove) return;
@@ -182,7 +188,7 @@ void Player::On_dragEnd(const Gesture&) {
 }
 
 void Player::enterTurnMarker(GameObject& marker) {
-  const Enter& m = *marker.getComponent<Enter>();
+  const Enter& m = requiredComponent<Enter>(marker, "Enter");
   logLine("0");
   Check_HurdelsRotation = m.No;
   Step_angle = m.Rotation;

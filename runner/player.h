@@ -103,7 +103,8 @@ class Player : public Behaviour {
   float LastMove2xTime = 1.0f;
   Ref<GameObject> Last_Pos;
   Ref<GameObject> Reverse_Pos;
-  std::vector<Vec3> LastPos;
+  // Euler offsets of the five x20 fly-around legs; these suit the camera points of Prefabs/FinishArea.
+  std::vector<Vec3> LastPos{{20, 180, 0}, {20, 150, 0}, {20, 210, 0}, {30, 180, 0}, {22, 0, 0}};
 
   // ---- Engine moments ----
   void onStart() override;
@@ -148,6 +149,8 @@ class Player : public Behaviour {
   void Path_5xfun();
 
  private:
+  // The path OnPathChanged listens to; kept apart from levelPath, which the finish line clears.
+  Ref<LevelPath> pathListened_;
   void subscribeTouches();
   void unsubscribeTouches();
   void firstReleaseRule();

@@ -5,16 +5,18 @@
 #include "platform/physics.h"
 #include "runner/player.h"
 #include "runner/rag_doll.h"
+#include "runner/required.h"
 #include "screens/ui_manager.h"
 
 namespace bd {
 
 void Player::freezeAndRagdoll(ColliderKind collider) {
-  child->child(0)->gameObject().getComponent<Animator>()->setEnabled(false);
+  requiredComponent<Animator>(requiredChild(*child, 0), "Animator").setEnabled(false);
+  GameObject& body = child->gameObject();
   if (collider == ColliderKind::Box)
-    child->gameObject().getComponent<BoxCollider>()->setEnabled(false);
+    requiredComponent<BoxCollider>(body, "BoxCollider").setEnabled(false);
   else
-    child->gameObject().getComponent<CapsuleCollider>()->setEnabled(false);
+    requiredComponent<CapsuleCollider>(body, "CapsuleCollider").setEnabled(false);
   rb->constraints = Rigidbody::Constraints::FreezeAll;
   setEnabled(false);
   ragDoll->ragDolll(true);

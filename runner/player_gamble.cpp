@@ -6,6 +6,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "runner/player.h"
+#include "runner/required.h"
 #include "screens/ui_manager.h"
 
 namespace bd {
@@ -91,7 +92,7 @@ void Player::hitFinishHurdle(GameObject& hurdle) {
   SoundManager::instance->Losefx();
   if (GoldTile_Value >= 1) {
     for (int k = 0; k < 6; ++k) {
-      GoldBartiles_Parent->child(k)->gameObject().setActive(false);
+      requiredChild(*GoldBartiles_Parent, k).setActive(false);
       GoldTile_Value -= 1;
       spawnFallingPiece();
     }

@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "runner/player.h"
+#include "runner/required.h"
 
 namespace bd {
 
@@ -13,6 +14,7 @@ namespace {
 constexpr float kHitBurstLifetime = 3.0f;
 constexpr float kGaugeStep = 0.05f;
 constexpr float kKnockBack = 6.0f;
+constexpr float kKnockBackTime = 0.5f;
 const Vec3 kSparkleOffset(0.0f, 0.7f, 1.0f);
 }  // namespace
 
@@ -39,7 +41,8 @@ void Player::onTriggerExit(Collider& other) {
 }
 
 void Player::SpawnHitBurst(GameObject& volume, float lift) {
-  GameObject& burst = scene().instantiate(*hurdleParticale, volume.transform().position() + Vec3(0, lift, 0), identityQuat());
+  const Template& burstTemplate = requiredTemplate(hurdleParticale, gameObject(), "hurdleParticale");
+  GameObject& burst = scene().instantiate(burstTemplate, volume.transform().position() + Vec3(0, lift, 0), identityQuat());
   burst.transform().setParent(&transform(), true);
   scene().destroy(burst, kHitBurstLifetime);
 }
@@ -49,7 +52,8 @@ void Player::collectGoldBar(GameObject& bar) {
   PositiveTexPro(60);
   sound.Vibrationplay();
   sound.MoneyGetfx();
-  GameObject& sparkle = scene().instantiate(*Money_Particale, bar.transform().position() + kSparkleOffset, identityQuat());
+  const Template& sparkleTemplate = requiredTemplate(Money_Particale, gameObject(), "Money_Particale");
+  GameObject& sparkle = scene().instantiate(sparkleTemplate, bar.transform().position() + kSparkleOffset, identityQuat());
   sparkle.transform().setParent(transform().parent(), true);
   ShiftGauge(-kGaugeStep);
   bar.setTag("Untagged");
@@ -69,7 +73,7 @@ void Player::collectGoldBar(GameObject& bar) {
 
 void Player::hitObstacle(GameObject& obstacle) {
   if (GoldTile_Value >= 1) {
-    GoldBartiles_Parent->child(GoldTile_Value)->gameObject().setActive(false);
+    requiredChild(*GoldBartiles_Parent, GoldTile_Value).setActive(false);
     GoldTile_Value -= 1;
     scene().destroy(obstacle);
   } else {
@@ -106,10 +110,18 @@ void Player::hitHurdle(GameObject& hurdle) {
     self->ReverseAnimation_ChangeablePlayer();
   };
   const Vec3 world = transform().position();
-  if (Check_HurdelsRotation == 1)
-    engine().tweens().moveLocalAxis(transform(), Axis::X, world.x - kKnockBack, 0.5f).onComplete(resume);
-  else if (Check_HurdelsRotation == 0)
-    engine().tweens().moveLocalAxis(transform(), Axis::Z, world.z - kKnockBack, 0.5f).onComplete(resume);
+  Tweens& tweens = engine().tweens();
+  if (Check_HurdelsRotation == 1) {
+    tweens.moveLocalAxis(transform(), Axis::X, world.x - kKnockBack, kKnockBackTime).onComplete(resume);
+  } else if (Check_HurdelsRotation == 0) {
+    tweens.moveLocalAxis(transform(), Axis::Z, world.z - kKnockBack, kKnockBackTime).onComplete(resume);
+  } else {
+    // A stretch of any other axis still knocks the runner back, along its own path, so that it
+    // never stays halted for good.
+    const Vec3 back = levelPath ? levelPath->pointAtDistance(distanceTravelled - kKnockBack, endOfPathMode)
+                                : world - transform().forward() * kKnockBack;
+    tweens.move(transform(), back, kKnockBackTime).onComplete(resume);
+  }
 }
 
 void Player::passGoodGate(GameObject& gate) {

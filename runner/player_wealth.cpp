@@ -5,6 +5,7 @@
 #include "platform/engine.h"
 #include "platform/rendering.h"
 #include "runner/player.h"
+#include "runner/required.h"
 
 namespace bd {
 
@@ -38,19 +39,20 @@ void Player::AddGoldTile(int gain) {
   if (GoldTile_Value >= kTileCap) return;
   GoldTile_Value += 1;
   Player_Changevalue += gain;
-  GoldBartiles_Parent->child(GoldTile_Value)->gameObject().setActive(true);
+  requiredChild(*GoldBartiles_Parent, GoldTile_Value).setActive(true);
 }
 
 void Player::DropGoldTile() {
   if (GoldTile_Value <= 0) return;
-  GoldBartiles_Parent->child(GoldTile_Value)->gameObject().setActive(false);
+  requiredChild(*GoldBartiles_Parent, GoldTile_Value).setActive(false);
   GoldTile_Value -= 1;
   spawnFallingPiece();
 }
 
 void Player::spawnFallingPiece() {
   // The piece falls from the stack's root and stays behind in the level as the runner moves on.
-  GameObject& piece = scene().instantiate(*particale_GoldBar, GoldBartiles_Parent->position(), identityQuat());
+  const Template& pieceTemplate = requiredTemplate(particale_GoldBar, gameObject(), "particale_GoldBar");
+  GameObject& piece = scene().instantiate(pieceTemplate, GoldBartiles_Parent->position(), identityQuat());
   piece.transform().setParent(transform().parent(), true);
   scene().destroy(piece, kPieceLifetime);
 }
@@ -66,9 +68,9 @@ void Player::PlayerChange_fun() {
   const int look = lookOfWealth(Player_Changevalue);
   if (look < 0) return;
   Transform& looks = *Changeable_Playerparent;
-  looks.child(look)->gameObject().setActive(true);
+  requiredChild(looks, look).setActive(true);
   for (int i = 0; i < 5; ++i)
-    if (i != look) looks.child(i)->gameObject().setActive(false);
+    if (i != look) requiredChild(looks, i).setActive(false);
 }
 
 void Player::ReverseAnimation_ChangeablePlayer() {
@@ -80,10 +82,12 @@ void Player::NegativeTexPro(int val) { showScoreText(false, val); }
 
 void Player::showScoreText(bool positive, int val) {
   Ref<Transform>& live = positive ? PositiveText : NegativeText;
+  const Template& kind = positive ? requiredTemplate(Positive, gameObject(), "Positive")
+                                  : requiredTemplate(Negative, gameObject(), "Negative");
   const bool replaced = static_cast<bool>(live);
   if (replaced) scene().destroy(live->gameObject());
   value += val;
-  GameObject& text = scene().instantiate(positive ? *Positive : *Negative, Starttext->position(), identityQuat());
+  GameObject& text = scene().instantiate(kind, Starttext->position(), identityQuat());
   // The text shows the running total of both kinds.
   for (TextMesh* label : text.getComponentsInChildren<TextMesh>(true)) label->text = std::to_string(value);
   live = &text.transform();
@@ -91,8 +95,11 @@ void Player::showScoreText(bool positive, int val) {
   Transform* holder = (positive && replaced) ? &transform() : transform().child(0);
   text.transform().setParent(holder, true);
   Ref<Player> self = this;
-  engine().tweens().moveAxis(text.transform(), Axis::Y, Endtext->position().y, kScoreRise).onComplete([self, positive] {
-    if (!self) return;
+  Ref<GameObject> risen = &text;
+  engine().tweens().moveAxis(text.transform(), Axis::Y, Endtext->position().y, kScoreRise).onComplete([self, risen, positive] {
+    // A text replaced or removed in the frame its rise ends is already on its way out: its rise
+    // ends with it and must not reset the total or remove its successor.
+    if (!self || !risen || risen->destroyPending()) return;
     self->value = 0;
     Ref<Transform>& current = positive ? self->PositiveText : self->NegativeText;
     if (current) self->scene().destroy(current->gameObject());
@@ -101,7 +108,7 @@ void Player::showScoreText(bool positive, int val) {
 
 void Player::Powerup_off() {
   Transform& looks = *Changeable_Playerparent;
-  for (int i = 0; i < looks.childCount(); ++i) looks.child(i)->child(0)->gameObject().setActive(false);
+  for (int i = 0; i < looks.childCount(); ++i) requiredChild(*looks.child(i), 0).setActive(false);
 }
 
 }  // namespace bd
