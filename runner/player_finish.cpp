@@ -2,11 +2,13 @@
 // landing with the x20 bonus that ends in the needle gauge.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "audio/sound_manager.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/rendering.h"
 #include "runner/player.h"
@@ -19,6 +21,7 @@ namespace {
 constexpr int kTopStair = 19;
 constexpr float kStepLifetime = 0.5f;
 constexpr float kTileInterval = 0.048f;
+constexpr size_t kFlyAroundLegs = 5;
 
 struct StairRow {
   int tilesMin, tilesMax, wealthMin, wealthMax, stair;
@@ -52,6 +55,9 @@ int fallbackStair(int tiles, int wealth) {
 }  // namespace
 
 void Player::crossFinishLine(GameObject& line) {
+  // Each collider of the body reports the line, and the line goes only at the end of the frame:
+  // the finish is crossed once.
+  if (isFinish) return;
   if (GoldTile_Value < 1) {
     CrashRunner(ColliderKind::Capsule, 1.0f);
     return;
@@ -67,6 +73,8 @@ void Player::crossFinishLine(GameObject& line) {
   tweens.moveLocal(camera, Vec3(1.9f, 8, -11), 0.5f);
   tweens.rotateLocal(*child, identityQuat(), 0.2f);
   MoveOn_stairs();
+  // The path may still announce changes; the runner no longer follows it.
+  if (levelPath) levelPath->changed.remove<&Player::OnPathChanged>(this);
   levelPath = nullptr;
   stopAllSequences();
   isFinish = true;
@@ -107,8 +115,13 @@ void Player::stairs_fun(int no, float time, bool isLast) {
 }
 
 void Player::recordStair(GameObject& stairVolume) {
+  const Stairs* record = stairVolume.getComponent<Stairs>();
+  if (!record) {
+    logLine("\"EndStrairs\" volume \"" + stairVolume.name() + "\" has no Stairs record; the stair reached is unchanged");
+    return;
+  }
   Endstair = &stairVolume;
-  stairsNo = stairVolume.getComponent<Stairs>()->stairno;
+  stairsNo = record->stairno;
 }
 
 Sequence Player::EndingStep_Generation() {
@@ -209,12 +222,16 @@ void Player::Last_20X() {
 }
 
 void Player::turnCameraToOffset(int k, std::function<void()> then) {
-  const Vec3 e = child->eulerAngles() + LastPos.at(static_cast<size_t>(k));
+  const size_t leg = static_cast<size_t>(k);
+  const Vec3 e = child->eulerAngles() + (leg < LastPos.size() ? LastPos[leg] : Vec3(0.0f));
   TweenRef turn = engine().tweens().rotate(cam->transform(), quatFromEuler(e), LastMove2xTime);
   if (then) turn.onComplete(std::move(then));
 }
 
 void Player::Pos_20X() {
+  if (LastPos.size() < kFlyAroundLegs)
+    logLine("Player \"" + gameObject().name() + "\": LastPos has " + std::to_string(LastPos.size()) +
+            " offsets, the x20 fly-around turns through 5; the missing ones count as (0, 0, 0)");
   SoundManager& sound = *SoundManager::instance;
   sound.BackGround_AudioSource->setEnabled(false);
   sound.Clapfx();

@@ -174,6 +174,8 @@ void BulletPhysics::Impl::placeMembers(BodyEntry& b, const Pose& bodyPose) {
   for (ColliderEntry* e : b.colliders) b.compound->updateChildTransform(e->childIndex, relativeTo(bodyPose, *e), false);
   b.compound->recalculateLocalAabb();
   if (b.inWorld) world.updateSingleAabb(b.body.get());
+  // A collider moved by a script wakes its body, as a moved body does: asleep, it would meet no trigger.
+  if (!b.kinematic) b.body->activate(true);
   b.membersMoved = false;
 }
 
