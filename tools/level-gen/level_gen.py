@@ -1,0 +1,16 @@
+#!/usr/bin/env python3
+"""Writes the runner, the track items, the 21 level templates and their sky materials into content/."""
+import levels
+import runner_prefab
+import track_items
+from figures import look_figures
+
+
+def main():
+    track_items.write_all()
+    runner_prefab.write_all(look_figures())
+    levels.write_all()
+
+
+if __name__ == "__main__":
+    main()

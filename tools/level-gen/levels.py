@@ -1,0 +1,287 @@
+"""The 21 levels: one row of the table below per level, laid out along its track.
+
+Tune a level by changing its row; every count is how many of that kind of slot the level holds.
+  turns     quarter turns (the track alternates right and left)
+  pitch     track length given to one slot (shorter: denser)
+  speed     the runner's path speed
+  bars      lines of five gold bars
+  gates     good and bad gates side by side
+  obs       obstacle slots (one block; two from the `wide` level on)
+  hurdles   hurdles across two of the three lanes
+  tables    gambling tables
+  girls     girls standing in a lane
+  money     floating banknotes (decoration the runner passes through)
+  split     the last stretch splits and one lane ends in the finish hurdle
+"""
+import math
+import random
+
+from content import PAINT, mesh, nested, node, part, r, write_material, write_template
+from track import Track, TURN_RADIUS, forward, right
+
+COLUMNS = ("turns", "pitch", "speed", "bars", "gates", "obs", "hurdles", "tables", "girls", "money", "split")
+TABLE = [
+    # turns pitch speed bars gates obs hurdles tables girls money split
+    (2, 11.0, 5.0, 7, 2, 1, 1, 0, 0, 1, False),   # 1
+    (2, 10.5, 5.0, 8, 3, 2, 1, 0, 0, 1, False),   # 2
+    (2, 10.5, 5.1, 8, 3, 2, 2, 1, 1, 1, False),   # 3
+    (3, 10.0, 5.2, 9, 3, 3, 2, 1, 1, 1, False),   # 4
+    (3, 10.0, 5.3, 9, 4, 3, 3, 1, 1, 2, True),    # 5
+    (3, 9.8, 5.4, 10, 4, 4, 3, 1, 2, 2, False),   # 6
+    (3, 9.6, 5.5, 10, 4, 4, 4, 2, 1, 2, False),   # 7
+    (4, 9.4, 5.5, 11, 4, 5, 4, 2, 2, 2, True),    # 8
+    (4, 9.2, 5.6, 11, 5, 5, 5, 2, 2, 2, False),   # 9
+    (4, 9.0, 5.7, 12, 5, 6, 5, 2, 2, 2, True),    # 10
+    (4, 9.0, 5.8, 12, 5, 6, 6, 2, 3, 3, False),   # 11
+    (5, 8.8, 5.8, 13, 5, 7, 6, 3, 2, 3, True),    # 12
+    (5, 8.6, 5.9, 13, 6, 7, 7, 3, 3, 3, False),   # 13
+    (5, 8.4, 6.0, 14, 6, 8, 7, 3, 3, 3, True),    # 14
+    (5, 8.3, 6.0, 14, 6, 8, 8, 3, 3, 3, False),   # 15
+    (6, 8.2, 6.1, 15, 6, 9, 8, 3, 4, 3, True),    # 16
+    (6, 8.1, 6.2, 15, 7, 9, 9, 4, 3, 3, False),   # 17
+    (6, 8.0, 6.3, 16, 7, 10, 9, 4, 4, 4, True),   # 18
+    (6, 7.9, 6.3, 16, 7, 10, 10, 4, 4, 4, False),  # 19
+    (7, 7.8, 6.4, 17, 8, 11, 10, 4, 5, 4, True),  # 20
+    (7, 7.6, 6.5, 18, 8, 12, 11, 5, 5, 4, True),  # 21
+]
+WIDE_OBSTACLES_FROM = 8     # from this level on an obstacle slot holds two blocks
+
+LANES = (-1.6, 0.0, 1.6)
+ROAD_WIDTH = 6.0
+RAIL_OFFSET = 3.45
+START_CLEAR = 14.0          # the first slot starts this far from the start
+TURN_CLEAR = 9.0            # no slot this close to a turn
+FINISH_STRETCH = 34.0       # the straight before the finish line holds no slot
+PAST_FINISH = 3.0           # the path runs on a little past the finish line
+MARKER_MARGIN = 3.6         # how far a turn marker reaches beyond its arc, every way
+
+# Sky (top, bottom) colours: dusk palettes, one per level.
+SKIES = [
+    ("#4a8fe0", "#f7c98b"), ("#3f7fd6", "#ffb47a"), ("#5a6fd0", "#ff9d7a"), ("#6a5fc8", "#ff8f80"),
+    ("#2f6fb8", "#f9d38f"), ("#7a5cb8", "#ffa37a"), ("#3a5fa8", "#ffc48a"), ("#8a4f9e", "#ff9a6a"),
+    ("#2f8fc8", "#ffe0a0"), ("#5c4fa0", "#ff8a70"), ("#3670c0", "#ffbe86"), ("#6b4a9a", "#ff9f78"),
+    ("#2a78b0", "#fbd69a"), ("#7e4a8e", "#ff8e66"), ("#3d66b4", "#ffc690"), ("#5a4a98", "#ff947a"),
+    ("#2c84c4", "#ffd8a2"), ("#704a96", "#ff9a70"), ("#3a6ab8", "#ffc08a"), ("#664c9c", "#ff8c74"),
+    ("#2a5c9c", "#ffb070"),
+]
+
+
+def row(level):
+    return dict(zip(COLUMNS, TABLE[level - 1]))
+
+
+def hazards(level):
+    """Slots that cost the runner: what the difficulty curve counts."""
+    t = row(level)
+    return t["gates"] + t["obs"] + t["hurdles"] + t["tables"] + t["girls"] + (1 if t["split"] else 0)
+
+
+def slot_kinds(level, rng):
+    t = row(level)
+    kinds = (["gates"] * t["gates"] + ["obs"] * t["obs"] + ["hurdle"] * t["hurdles"] + ["table"] * t["tables"]
+             + ["girl"] * t["girls"] + ["money"] * t["money"] + ["bars"] * (t["bars"] - 2))
+    rng.shuffle(kinds)
+    # Every level opens with gold to pick up before the first thing that costs.
+    return ["bars", "bars"] + kinds
+
+
+def stretch_lengths(level, slots):
+    t = row(level)
+    straights = t["turns"] + 1
+    per = [slots // straights + (1 if i < slots % straights else 0) for i in range(straights)]
+    lengths = []
+    for i, n in enumerate(per):
+        usable = n * t["pitch"]
+        before = START_CLEAR if i == 0 else TURN_CLEAR
+        after = TURN_CLEAR if i + 1 < straights else FINISH_STRETCH
+        lengths.append(before + usable + after)
+    return lengths, per
+
+
+class Layout:
+    """Items of one level, as nested template children, with their place along the track."""
+
+    def __init__(self, track, rng):
+        self.track, self.rng, self.items, self.count = track, rng, [], {}
+
+    def add(self, prefab, s, lateral=0.0, yaw_offset=0.0, height=0.0, overrides=None):
+        p, yaw = self.track.place(s, lateral, height)
+        n = self.count.get(prefab, 0) + 1
+        self.count[prefab] = n
+        self.items.append(nested("Prefabs/Track/" + prefab, "%s %d" % (prefab, n), list(p), [0, yaw + yaw_offset, 0], overrides))
+
+    def bar_line(self, s, lane, n=5, step=1.3, to_lane=None):
+        for i in range(n):
+            lateral = lane if to_lane is None or i < n // 2 else to_lane
+            self.add("GoldBar", s + i * step, lateral)
+
+    def slot(self, kind, s, pitch, level):
+        rng, mid = self.rng, s + pitch / 2
+        if kind == "bars":
+            lane = rng.choice(LANES)
+            others = [l for l in LANES if l != lane]
+            self.bar_line(s + 0.5, lane, 5, min(1.3, (pitch - 1) / 5), rng.choice(others) if rng.random() < 0.35 else None)
+        elif kind == "money":
+            lane = rng.choice(LANES)
+            self.add("MoneyParticle", mid, lane)
+            self.bar_line(s + 0.5, [l for l in LANES if l != lane][0], 3)
+        elif kind == "gates":
+            good = rng.choice((-1.5, 1.5))
+            self.add("Pos", mid, good)
+            self.add("Neg", mid, -good)
+        elif kind == "obs":
+            lanes = rng.sample(LANES, 2 if level >= WIDE_OBSTACLES_FROM else 1)
+            for lane in lanes:
+                self.add("Ob", mid, lane)
+            free = [l for l in LANES if l not in lanes]
+            self.bar_line(mid - 3.0, rng.choice(free), 2, 1.2)
+        elif kind == "hurdle":
+            side = rng.choice((-1, 1))
+            self.add("Hurdle", mid, -0.9 * side)
+            self.bar_line(mid - 3.5, 1.9 * side, 3, 1.2)
+        elif kind == "table":
+            lane = rng.choice(LANES)
+            self.add("Gambling", mid, lane)
+            self.bar_line(s + 0.5, [l for l in LANES if l != lane][rng.randrange(2)], 3)
+        elif kind == "girl":
+            lane = rng.choice(LANES)
+            self.add("Girl", mid, lane, 180)
+        else:
+            raise ValueError("unknown slot kind " + kind)
+
+
+def turn_markers(track):
+    """One marker before the first stretch and one over every turn, each naming the stretch after it."""
+    markers = []
+    first, _ = track.place(4.0)
+    markers.append(marker(1, [first[0], 0, first[2]], [ROAD_WIDTH + 2, 3, 4], 0, 0))
+    for i, turn in enumerate(track.turns()):
+        a, _ = turn.at(turn.start)
+        b, yaw = turn.at(turn.end)
+        corner = [a[0] + (b[0] - a[0]) * (1 if turn.yaw == 0 else 0), 0, a[2] + (b[2] - a[2]) * (1 if turn.yaw != 0 else 0)]
+        xs, zs = [a[0], b[0], corner[0]], [a[2], b[2], corner[2]]
+        lo_x, hi_x = min(xs) - MARKER_MARGIN, max(xs) + MARKER_MARGIN
+        lo_z, hi_z = min(zs) - MARKER_MARGIN, max(zs) + MARKER_MARGIN
+        heading = round(yaw) % 360
+        markers.append(marker(i + 2, [(lo_x + hi_x) / 2, 0, (lo_z + hi_z) / 2], [hi_x - lo_x, 3, hi_z - lo_z],
+                              1 if heading == 90 else 0, heading))
+    return node("Turns", children=markers)
+
+
+def marker(n, position, size, no, rotation):
+    return nested("Prefabs/Track/Enter", "Enter %d" % n, position, [0, 0, 0],
+                  {"": {"components": {"Enter": {"No": no, "Rotation": rotation},
+                                       "BoxCollider": {"size": r(size), "center": [0, 1.5, 0]}}}})
+
+
+def rails(track):
+    parts = []
+    for k, piece in enumerate(track.pieces):
+        if piece.kind == "straight":
+            for side in (-1, 1):
+                p, yaw = track.place(piece.start + piece.length / 2, side * RAIL_OFFSET, 0.2)
+                parts.append(part("Rail %d %s" % (k, "L" if side < 0 else "R"), "Box", [0.22, 0.4, piece.length], "#f2f2f2", list(p), [0, yaw, 0]))
+        else:
+            steps = 8
+            for i in range(steps):
+                s = piece.start + piece.length * (i + 0.5) / steps
+                for side in (-1, 1):
+                    p, yaw = track.place(s, side * RAIL_OFFSET, 0.2)
+                    radius = TURN_RADIUS - side * RAIL_OFFSET * piece.turn
+                    length = abs(radius) * math.pi / 2 / steps + 0.1
+                    parts.append(part("Rail %d.%d %s" % (k, i, "L" if side < 0 else "R"), "Box", [0.22, 0.4, length],
+                                      "#e0463c" if i % 2 == 0 else "#f2f2f2", list(p), [0, yaw, 0]))
+    return node("Rails", children=parts)
+
+
+def scenery(track, rng):
+    trees = []
+    for k, piece in enumerate(track.straights()):
+        s = piece.start + 8.0
+        side = 1
+        while s < piece.end - 8.0:
+            p, yaw = track.place(s, side * rng.uniform(6.0, 8.5))
+            trees.append(nested("Prefabs/Track/Palm", "Palm %d.%d" % (k, len(trees)), list(p), [0, rng.uniform(0, 360), 0]))
+            if rng.random() < 0.45:
+                q, _ = track.place(s, side * rng.uniform(16, 24))
+                colour = rng.choice(["#d9c7a6", "#c9d6e3", "#e6c3b3", "#d7e0c2"])
+                trees.append(nested("Prefabs/Track/Building", "Building %d.%d" % (k, len(trees)), list(q), [0, yaw, 0],
+                                    {"": {"components": {"MeshRenderer": {"color": colour}}}}))
+            side = -side
+            s += rng.uniform(9.0, 14.0)
+    return node("Scenery", children=trees)
+
+
+def ground(track):
+    points = track.control_points()
+    xs, zs = [p[0] for p in points], [p[2] for p in points]
+    margin = 160.0
+    cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
+    w, d = max(xs) - min(xs) + 2 * margin, max(zs) - min(zs) + 2 * margin
+    # The ragdoll lands on the ground's collider.
+    return node("Ground", [cx, -0.02, cz],
+                components=[mesh("Plane", [w, 1, d], material="Materials/Ground"),
+                            {"type": "BoxCollider", "size": r([w, 1, d]), "center": [0, -0.5, 0]}])
+
+
+def road(track):
+    points = [list(r(p)) for p in track.control_points()]
+    return node("Track", components=[
+        {"type": "LevelPath", "points": points},
+        {"type": "MeshRenderer", "shape": "Road", "size": [ROAD_WIDTH, 1, 1], "offset": [0, 0.025, 0], "material": PAINT,
+         "color": "#5d6270", "path": "Track"},
+    ], children=[node("Curb", components=[
+        {"type": "MeshRenderer", "shape": "Road", "size": [ROAD_WIDTH + 0.8, 1, 1], "offset": [0, 0.012, 0], "material": PAINT,
+         "color": "#f0f0f0", "path": "Track"}])])
+
+
+FINISH_FIELDS = ("Tiles_Parent", "StepsParent", "BarParent", "Path_2x", "Path_3x", "Path_4x", "Path_5x", "Path4x_2", "x20Pool",
+                 "Last_AnimGirls", "Gauge_Meter", "Last_Pos", "Reverse_Pos")
+
+
+def build(level):
+    t = row(level)
+    rng = random.Random(1000 + level)
+    kinds = slot_kinds(level, rng)
+    lengths, per_straight = stretch_lengths(level, len(kinds))
+    track = Track(lengths)
+    layout = Layout(track, rng)
+
+    queue = list(kinds)
+    for i, piece in enumerate(track.straights()):
+        s = piece.start + (START_CLEAR if i == 0 else TURN_CLEAR)
+        for _ in range(per_straight[i]):
+            layout.slot(queue.pop(0), s, t["pitch"], level)
+            s += t["pitch"]
+
+    last = track.straights()[-1]
+    finish = track.length - PAST_FINISH
+    if t["split"]:
+        side = rng.choice((-1, 1))
+        layout.add("Divider", finish - 14.0, 0.0)
+        layout.add("FinishHurdle", finish - 9.0, 1.5 * side)
+        layout.bar_line(finish - 20.0, -1.6 * side, 5)
+    else:
+        layout.bar_line(finish - 22.0, 0.0, 6)
+    assert finish - 24.0 > last.start, "the finish stretch must be straight"
+
+    finish_pos, finish_yaw = track.place(finish)
+    player = {"levelPath": "Track", "speed": t["speed"], "fogColor": SKIES[level - 1][1]}
+    for field in FINISH_FIELDS:
+        player[field] = "FinishArea/" + field
+
+    children = [
+        ground(track), road(track), rails(track), scenery(track, rng), turn_markers(track),
+        node("Items", children=layout.items),
+        nested("Prefabs/Runner", "Runner", [0, 0, 0], [0, 0, 0], {"": {"components": {"Player": player}}}),
+        nested("Prefabs/FinishArea", "FinishArea", list(finish_pos), [0, finish_yaw, 0]),
+    ]
+    return node("Level %d" % level, children=children), track
+
+
+def write_all():
+    for level in range(1, len(TABLE) + 1):
+        root, _ = build(level)
+        write_template("Levels/Level %d" % level, root)
+        top, bottom = SKIES[level - 1]
+        write_material("Levels/Mats/Sunset%d" % level, "Sky", top, colorBottom=bottom)
