@@ -1,0 +1,198 @@
+// Rewarded videos through the local ad network: loading, showing, the reward, the close that
+// skips the level, no fill, failures to show and the shared instance.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "flow/game_fixture.h"
+#include "flow/stored_keys.h"
+#include "platform/ads.h"
+#include "platform/log.h"
+#include "services/ads_manager.h"
+
+namespace bd::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class AdsManagerTest : public GameShell {
+ protected:
+  LocalAdNetwork& network = engine.addModule<LocalAdNetwork>(engine);
+
+  // The game scene with an ads manager for one ad unit, after its first frame.
+  AdsManager& start(const char* unit = "rewarded-unit") {
+    store().setInt(keys::Accept, 1);
+    addGameManager();
+    AdsManager& a = addAdsManager("AdsManager", unit);
+    frames(1);
+    return a;
+  }
+  AdsManager& addAdsManager(const char* name, const char* unit) {
+    AdsManager& a = scene.createObject(name).addComponent<AdsManager>();
+    setField(a, "RewardedAd_Key", std::string(unit));
+    return a;
+  }
+  AdsManager& loaded() {
+    AdsManager& a = start();
+    seconds(1.0f);
+    EXPECT_TRUE(a.isReawrdAvailable);
+    return a;
+  }
+  bool skipping(const AdsManager& a) const { return getField<bool>(a, "isSkipVideo"); }
+  std::vector<std::string> ads(size_t from = 0) const { return lines("ad", from); }
+  std::vector<std::string> builds(size_t from) const { return lines("instantiate", from); }
+};
+
+TEST_F(AdsManagerTest, FirstFrameInitialisesRequestsAndBecomesTheSharedInstance) {
+  LogCapture log;
+  AdsManager& ads = start();
+  EXPECT_EQ(AdsManager::instance.get(), &ads);
+  EXPECT_THAT(this->ads(), ElementsAre("ad event=initialise unit=", "ad event=request unit=rewarded-unit"));
+  EXPECT_FALSE(ads.isReawrdAvailable);
+  seconds(1.0f);
+  EXPECT_THAT(this->ads(), ::testing::Contains("ad event=loaded unit=rewarded-unit"));
+  EXPECT_TRUE(ads.isReawrdAvailable);
+  EXPECT_TRUE(log.contains("HandleRewardedAdLoaded event received"));
+}
+
+TEST_F(AdsManagerTest, NoAdIsRequestedBeforeConsent) {
+  addGameManager();
+  addAdsManager("AdsManager", "rewarded-unit");
+  frames(1);
+  AdsManager::instance->ShowRewardedVideo(true);
+  seconds(2.0f);
+  EXPECT_THAT(ads(), ElementsAre("ad event=initialise unit="));
+}
+
+TEST_F(AdsManagerTest, SkipVideoShowsOverThePausedGameAndItsCloseSkipsOnTheNextFrame) {
+  AdsManager& ads = loaded();
+  game->TapFunction();
+  LogCapture log;
+  const size_t from = events.size();
+  game->SkipLevelAds();
+  EXPECT_THAT(log.lines(), ::testing::IsSupersetOf({"Reward function call...", "Given Reward", "HandleRewardedAdOpening event received"}));
+  EXPECT_TRUE(network.videoPlaying());
+  EXPECT_EQ(engine.clock().timeScale(), 0.0f) << "the game is paused under the video";
+  EXPECT_TRUE(audio.paused()) << "and muted";
+  seconds(5.0f);
+  EXPECT_THAT(this->ads(from), ElementsAre("ad event=opening unit=rewarded-unit", "ad event=reward unit=rewarded-unit"));
+  EXPECT_THAT(builds(from), IsEmpty()) << "the reward alone skips nothing";
+
+  const size_t closedAt = events.size();
+  network.closeVideo();
+  EXPECT_EQ(engine.clock().timeScale(), 1.0f);
+  EXPECT_FALSE(audio.paused());
+  EXPECT_THAT(this->ads(closedAt), ElementsAre("ad event=closed unit=rewarded-unit", "ad event=request unit=rewarded-unit"));
+  EXPECT_THAT(builds(closedAt), IsEmpty());
+  frames(1);
+  EXPECT_THAT(builds(closedAt), ElementsAre("instantiate template=Levels/Level 2"));
+  EXPECT_EQ(store().getInt(keys::Level), 1);
+  EXPECT_EQ(store().getInt(keys::Stage), 1);
+  EXPECT_TRUE(screen("StartScreen")->activeSelf());
+  EXPECT_FALSE(skipping(ads));
+  frames(5);
+  EXPECT_EQ(builds(closedAt).size(), 1u) << "one skip per video";
+}
+
+TEST_F(AdsManagerTest, ASkipVideoClosedEarlyStillSkips) {
+  loaded();
+  const size_t from = events.size();
+  AdsManager::instance->ShowRewardedVideo(true);
+  seconds(1.0f);
+  network.closeVideo();
+  frames(1);
+  EXPECT_THAT(ads(from), ::testing::Not(::testing::Contains("ad event=reward unit=rewarded-unit")));
+  EXPECT_THAT(builds(from), ElementsAre("instantiate template=Levels/Level 2"));
+}
+
+TEST_F(AdsManagerTest, AVideoWithoutSkipOnlyRequestsTheNextOne) {
+  AdsManager& ads = loaded();
+  const size_t from = events.size();
+  ads.ShowRewardedVideo(false);
+  network.finishCountdown();
+  network.closeVideo();
+  frames(3);
+  EXPECT_THAT(builds(from), IsEmpty());
+  EXPECT_EQ(store().getInt(keys::Level), 0);
+  EXPECT_THAT(this->ads(from), ElementsAre("ad event=opening unit=rewarded-unit", "ad event=reward unit=rewarded-unit",
+                                           "ad event=closed unit=rewarded-unit", "ad event=request unit=rewarded-unit"));
+}
+
+TEST_F(AdsManagerTest, NoFillShowsNothingAndTheNextShownVideoStillSkips) {
+  network.settings().fill = false;
+  AdsManager& ads = start();
+  seconds(1.0f);
+  EXPECT_FALSE(ads.isReawrdAvailable);
+  LogCapture log;
+  const size_t from = events.size();
+  ads.ShowRewardedVideo(true);
+  EXPECT_THAT(log.lines(), ElementsAre("Reward function call..."));
+  EXPECT_THAT(this->ads(from), ElementsAre("ad event=request unit=rewarded-unit"));
+  EXPECT_FALSE(network.videoPlaying());
+  EXPECT_TRUE(skipping(ads));
+  frames(3);
+  EXPECT_THAT(builds(from), IsEmpty());
+
+  network.settings().fill = true;
+  ads.RequestRewarded();
+  seconds(1.0f);
+  ads.showRewardedAds();
+  network.closeVideo();
+  frames(1);
+  EXPECT_THAT(builds(from), ElementsAre("instantiate template=Levels/Level 2")) << "the earlier skip request still stands";
+}
+
+TEST_F(AdsManagerTest, WithoutAnAdUnitOrOfflineNothingLoads) {
+  store().setInt(keys::Accept, 1);
+  for (bool offline : {false, true}) {
+    device.overrideNetwork(!offline);
+    AdsManager& ads = addAdsManager(offline ? "Offline" : "NoUnit", offline ? "rewarded-unit" : "");
+    const size_t from = events.size();
+    frames(1);
+    seconds(2.0f);
+    EXPECT_FALSE(ads.isReawrdAvailable) << offline;
+    EXPECT_THAT(this->ads(from), ::testing::Contains(::testing::StartsWith("ad event=failed-to-load"))) << offline;
+  }
+}
+
+TEST_F(AdsManagerTest, AFailedShowClearsAvailabilityAndTheSameVideoShowsNextTime) {
+  AdsManager& ads = loaded();
+  ads.ShowRewardedVideo(false);
+  network.closeVideo();
+  seconds(1.0f);
+  EXPECT_TRUE(ads.isReawrdAvailable) << "stays true across shows";
+  auto video = ads.rewardedAd;
+  network.settings().failNextShow = true;
+  const size_t from = events.size();
+  ads.ShowRewardedVideo(true);
+  EXPECT_FALSE(ads.isReawrdAvailable);
+  EXPECT_FALSE(network.videoPlaying());
+  EXPECT_EQ(ads.rewardedAd, video) << "not replaced";
+  frames(2);
+  EXPECT_THAT(builds(from), IsEmpty());
+  ads.ShowRewardedVideo(true);
+  EXPECT_TRUE(network.videoPlaying());
+  EXPECT_THAT(this->ads(from), ElementsAre(::testing::StartsWith("ad event=failed-to-show"), "ad event=opening unit=rewarded-unit"));
+}
+
+TEST_F(AdsManagerTest, ASecondManagerRequestsItsOwnVideoButIsNeverTheInstance) {
+  AdsManager& first = start();
+  AdsManager& second = addAdsManager("LaterAds", "other-unit");
+  const size_t from = events.size();
+  frames(1);
+  EXPECT_EQ(AdsManager::instance.get(), &first);
+  EXPECT_THAT(ads(from), ElementsAre("ad event=initialise unit=", "ad event=request unit=other-unit"));
+  EXPECT_NE(second.rewardedAd, nullptr);
+}
+
+TEST_F(AdsManagerTest, TheSharedManagerOutlivesASceneLoad) {
+  engine.setSceneLoader([](Engine&, int) {});
+  AdsManager& ads = start();
+  engine.loadScene(1);
+  frames(1);
+  EXPECT_EQ(AdsManager::instance.get(), &ads);
+  EXPECT_EQ(scene.findObjectOfType<GameManager>(), nullptr);
+}
+
+}  // namespace
+}  // namespace bd::testing
