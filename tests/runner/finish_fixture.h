@@ -174,6 +174,42 @@ class FinishFixture : public ::testing::Test {
     return static_cast<size_t>(std::count(all.begin(), all.end(), clip));
   }
   bool winShown() const { return ui->GameWinScreen->activeSelf(); }
+  // Game time of the first time a trigger was fired on an object; negative when never.
+  double triggerTime(const std::string& object, const std::string& trigger) const {
+    for (const TraceEvent& e : trace) {
+      if (e.kind != "anim") continue;
+      bool who = false, what = false;
+      for (const auto& [k, v] : e.fields) {
+        const auto* text = std::get_if<std::string>(&v.value);
+        if (k == "object" && text && *text == object) who = true;
+        if (k == "trigger" && text && *text == trigger) what = true;
+      }
+      if (who && what) return e.time;
+    }
+    return -1;
+  }
+
+  // ---- The needle gauge ----
+  // A run that reaches the top stair, up to the frame the gauge is shown.
+  void reachGauge(FinishSetup s = {60, 90}) {
+    build(s);
+    crossFinishLine();
+    ASSERT_TRUE(runUntil([this] { return player->Gauge_Meter->activeSelf(); }, 11.0f)) << "the gauge was never shown";
+  }
+  Transform& needle() { return *player->Gauge_Meter->transform().find("Dial/Needle"); }
+  void tap() {
+    engine.input().feedDown(Vec2(540, 1200));
+    frames(1);
+    engine.input().feedUp();
+  }
+  // Taps, then holds the stopped needle at an angle (degrees from straight up, to the left
+  // positive) until the 2D physics has reported what it overlaps.
+  void tapWithNeedleAt(float angle) {
+    tap();
+    needle().setLocalEulerAngles(Vec3(0, 0, angle));
+    frames(3);
+  }
+  int pathsChosen() const { return player->X2 + player->X3 + player->X4 + player->X5; }
 };
 
 }  // namespace bd::testing
