@@ -3,12 +3,11 @@
 import levels
 import runner_prefab
 import track_items
-from figures import look_figures
 
 
 def main():
     track_items.write_all()
-    runner_prefab.write_all(look_figures())
+    runner_prefab.write_all()
     levels.write_all()
 
 

@@ -1,6 +1,7 @@
 """The runner: its Player, body, colliders, the five looks, the gold stack, the gauge, the score
 texts and the bursts it spawns."""
-from content import PAINT, mesh, nested, node, part, write_material, write_template
+import figures
+from content import mesh, node, part, write_material, write_template
 
 GOLD = "Materials/Gold"
 GLOW = "Materials/Glow"
@@ -50,11 +51,19 @@ def gauge_display(tier):
     ])
 
 
-def look(tier, figure):
-    return node("Look %d %s" % (tier, TIERS[tier]), active=(tier == 0),
+LOOKS_PATH = "Body/Model/Changeable_Playerparent"
+
+
+def look_name(tier):
+    return "Look %d %s" % (tier, TIERS[tier])
+
+
+def look(tier, bones):
+    return node(look_name(tier), active=(tier == 0),
                 components=[{"type": "Changeable_Player", "Parent": "Body", "Particle": "Prefabs/Runner/LookBurst%d" % tier,
                              "playerNo": tier, "PowerMaterial_List": GAUGE_MATERIALS, "isChange": True}],
-                children=[gauge_display(tier), figure])
+                children=[gauge_display(tier), figures.figure(tier, bones),
+                          figures.outfit(tier, bones, LOOKS_PATH + "/" + look_name(tier))])
 
 
 def score_text(positive):
@@ -100,10 +109,10 @@ def write_materials():
         write_material(path, "Gauge", tint, floats={"_Fill": 1.0})
 
 
-def runner(figures):
-    """figures: the five look figures, tramp to millionaire."""
+def runner():
+    bones = figures.figure_bones()
     model = node("Model", components=[{"type": "Animator", "controller": "Animators/Runner"}, {"type": "RagDoll"}],
-                 children=[node("Changeable_Playerparent", children=[look(t, figures[t]) for t in range(5)])])
+                 children=[node("Changeable_Playerparent", children=[look(t, bones) for t in range(5)])])
     body = node("Body", components=[{"type": "BoxCollider", "size": [0.7, 1.7, 0.7], "center": [0, 1.0, 0.15]},
                                     {"type": "CapsuleCollider", "radius": 0.35, "height": 1.8, "center": [0, 1.0, 0]}],
                 children=[model, gold_stack(),
@@ -125,7 +134,7 @@ def runner(figures):
         "Endtext": "Body/Endtext",
         "GoldBartiles_Parent": "Body/GoldBartiles_Parent",
         "particale_GoldBar": "Prefabs/Runner/FallingTile",
-        "Changeable_Playerparent": "Body/Model/Changeable_Playerparent",
+        "Changeable_Playerparent": LOOKS_PATH,
         "Power_Mat": GAUGE_MATERIALS[0],
         "GoldTile_Value": START_TILES,
         "Player_Changevalue": START_TILES,
@@ -140,7 +149,7 @@ def runner(figures):
     return node("Runner", tag="Player", components=[player, rigidbody], children=[body])
 
 
-def write_all(figures):
+def write_all():
     write_materials()
     write_bursts()
-    write_template("Prefabs/Runner", runner(figures))
+    write_template("Prefabs/Runner", runner())
