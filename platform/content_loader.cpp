@@ -39,6 +39,19 @@ struct ContentResources::Body {
 ContentResources::ContentResources(std::vector<std::filesystem::path> roots, std::filesystem::path clipsDir)
     : roots_(std::move(roots)), clipsDir_(std::move(clipsDir)) {}
 
+namespace {
+void dropFieldSetters(TemplateNode& node) {
+  for (ComponentSpec& component : node.components) component.configure = nullptr;
+  for (TemplateNode& child : node.children) dropFieldSetters(child);
+}
+}  // namespace
+
+// Templates may name each other in their fields (a burst that spawns bursts): the field setters
+// hold those templates, so they are dropped with the cache or the cycles would never be freed.
+ContentResources::~ContentResources() {
+  for (auto& entry : templates_) dropFieldSetters(entry.second->root);
+}
+
 std::vector<std::filesystem::path> ContentResources::baseRoots(const std::vector<std::filesystem::path>& extraRoots) {
   std::vector<std::filesystem::path> roots = extraRoots;
   roots.push_back(baseContentDir());

@@ -31,6 +31,7 @@ class ContentResources : public TemplateSource {
  public:
   // roots are searched first to last; clip "Clips/Name" is also looked for as clipsDir/Name.wav.
   ContentResources(std::vector<std::filesystem::path> roots, std::filesystem::path clipsDir);
+  ~ContentResources() override;
   // extraRoots followed by the base content directory.
   static std::vector<std::filesystem::path> baseRoots(const std::vector<std::filesystem::path>& extraRoots = {});
 

@@ -291,7 +291,8 @@ TEST_F(AnimatorTest, BonesAreFoundOnlyAmongActiveDescendants) {
   look0.setActive(true);
   look1.setActive(false);
   play(1.0f / 60);
-  const AnimatorState& run = AnimatorController::parse(kTestController, "Test")->states[1];
+  const auto controller = AnimatorController::parse(kTestController, "Test");
+  const AnimatorState& run = controller->states[1];
   const Pose target = run.sample(anim.stateTime(), Vec3(0));
   EXPECT_LT(angleBetween(arm0.localRotation(), rest0 * target.rotation[static_cast<int>(Bone::ArmL)]), 0.01f);
 }
@@ -304,7 +305,8 @@ TEST_F(AnimatorTest, CrossFadeBlendsIntoTheTargetPoseAndReachesIt) {
   const Vec3 hipsRest = hips.transform().localPosition();
   Animator& anim = animator(figure);
   play(0.5f);
-  const AnimatorState& run = AnimatorController::parse(kTestController, "Test")->states[1];
+  const auto controller = AnimatorController::parse(kTestController, "Test");
+  const AnimatorState& run = controller->states[1];
   auto target = [&] { return run.sample(anim.stateTime(), Vec3(0)); };
   const int armL = static_cast<int>(Bone::ArmL), hipsBone = static_cast<int>(Bone::Hips);
 

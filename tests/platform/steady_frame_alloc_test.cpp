@@ -25,6 +25,9 @@ class AllocationCounter {
 };
 }  // namespace
 
+// AddressSanitizer brings its own allocator, which a partial replacement would mix with: the count
+// is only taken in ordinary builds.
+#ifndef __SANITIZE_ADDRESS__
 void* operator new(std::size_t size) {
   if (gCounting) ++gAllocations;
   if (void* p = std::malloc(size ? size : 1)) return p;
@@ -37,6 +40,7 @@ void* operator new(std::size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
+#endif
 
 namespace bd {
 namespace {
@@ -65,6 +69,9 @@ Sequence everyFrame(int* frames) {
 Sequence untilFlag(const bool* flag) { co_await until([flag] { return *flag; }); }
 
 TEST(SteadyFrame, AllocatesNothing) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+#endif
   Engine engine;
   Scene& scene = engine.scene();
   LevelPath& path = scene.createObject("Path").addComponent<LevelPath>();
