@@ -7,6 +7,7 @@
 #include "platform/physics.h"
 #include "platform/rendering.h"
 #include "runner/player.h"
+#include "runner/required.h"
 #include "screens/ui_manager.h"
 
 namespace bd {
@@ -80,7 +81,7 @@ Sequence Player::path_Pool(int a, Ref<GameObject> Pathh) {
 }
 
 void Player::endFirstPoolWalk() {
-  child->gameObject().getComponent<CapsuleCollider>()->setEnabled(false);
+  requiredComponent<CapsuleCollider>(child->gameObject(), "CapsuleCollider").setEnabled(false);
   rb->constraints = Rigidbody::Constraints::FreezeAll;
   cam->transform().setParent(&transform(), true);
   startSequence(Pool_Parting());

@@ -12,6 +12,7 @@
 #include "platform/physics.h"
 #include "platform/rendering.h"
 #include "runner/player.h"
+#include "runner/required.h"
 #include "runner/stairs.h"
 #include "screens/ui_manager.h"
 
@@ -37,7 +38,10 @@ constexpr StairRow kStairTable[] = {
     {71, 75, 61, 80, 17},                    {76, 80, 61, 80, 18},
 };
 
-Transform& stairPoint(GameObject& tiles, int stair, int point) { return *tiles.transform().child(stair)->child(point); }
+// A stair's landing point (0), arrival decoration (1) or approach point (2).
+Transform& stairPoint(GameObject& tiles, int stair, int point) {
+  return requiredChild(requiredChild(tiles.transform(), stair).transform(), point).transform();
+}
 
 // A stack and wealth that match no row still get a landing, so that the level always ends: the
 // lower of the stair the tiles reach by the table's tile bands alone and the highest stair the
@@ -73,8 +77,6 @@ void Player::crossFinishLine(GameObject& line) {
   tweens.moveLocal(camera, Vec3(1.9f, 8, -11), 0.5f);
   tweens.rotateLocal(*child, identityQuat(), 0.2f);
   MoveOn_stairs();
-  // The path may still announce changes; the runner no longer follows it.
-  if (levelPath) levelPath->changed.remove<&Player::OnPathChanged>(this);
   levelPath = nullptr;
   stopAllSequences();
   isFinish = true;
@@ -96,11 +98,11 @@ void Player::MoveOn_stairs() {
 }
 
 void Player::stairs_fun(int no, float time, bool isLast) {
-  GameObject& stair = Tiles_Parent->transform().child(no)->gameObject();
+  GameObject& stair = requiredChild(Tiles_Parent->transform(), no);
   if (!isLast) {
     SoundManager::instance->Vibrationplay();
     Endstair = &stair;
-    const Stairs& record = *stair.getComponent<Stairs>();
+    const Stairs& record = requiredComponent<Stairs>(stair, "Stairs");
     stairsNo = record.stairno;
     Partner = record.Partner;
   }
@@ -115,22 +117,18 @@ void Player::stairs_fun(int no, float time, bool isLast) {
 }
 
 void Player::recordStair(GameObject& stairVolume) {
-  const Stairs* record = stairVolume.getComponent<Stairs>();
-  if (!record) {
-    logLine("\"EndStrairs\" volume \"" + stairVolume.name() + "\" has no Stairs record; the stair reached is unchanged");
-    return;
-  }
+  const Stairs& record = requiredComponent<Stairs>(stairVolume, "Stairs");
   Endstair = &stairVolume;
-  stairsNo = record->stairno;
+  stairsNo = record.stairno;
 }
 
 Sequence Player::EndingStep_Generation() {
   while (GoldTile_Value >= 1) {
-    GameObject& step = scene().instantiate(*Stepobject, child->position(), identityQuat());
+    GameObject& step = scene().instantiate(requiredTemplate(Stepobject, gameObject(), "Stepobject"), child->position(), identityQuat());
     step.transform().setEulerAngles(Vec3(0, Step_angle, 0));
     step.transform().setParent(&StepsParent->transform(), true);
     scene().destroy(step, kStepLifetime);
-    GoldBartiles_Parent->child(GoldTile_Value)->gameObject().setActive(false);
+    requiredChild(*GoldBartiles_Parent, GoldTile_Value).setActive(false);
     GoldTile_Value -= 1;
     SoundManager::instance->StairWailLastfx();
     co_await wait(kTileInterval);
@@ -160,6 +158,7 @@ void Player::ordinaryLanding(int no) {
 
 void Player::stairsDown() {
   Transform* stairs = Endstair->transform().parent();
+  if (!stairs) missingContent(*Endstair, "parent holding the stairs");
   for (int i = stairsNo; i <= kTopStair; ++i)
     if (Transform* s = stairs->child(i)) engine().tweens().moveAxis(*s, Axis::Y, -30.0f, 5.0f);
 }
@@ -194,7 +193,7 @@ Sequence Player::PartnerWait(std::string AnimName) {
   engine().tweens().rotateLocal(partner->transform(), identityQuat(), 0.5f).onComplete([self, partner, AnimName] {
     if (!self || !partner) return;
     partner->transform().setParent(&self->transform(), true);
-    partner->getComponent<Animator>()->setTrigger(AnimName);
+    requiredComponent<Animator>(*partner, "Animator").setTrigger(AnimName);
   });
 }
 
