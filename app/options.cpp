@@ -30,8 +30,8 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
   cli.add_option("--width", o.width, "Window width in points")->check(CLI::Range(64, 16384));
   cli.add_option("--height", o.height, "Window height in points")->check(CLI::Range(64, 16384));
   cli.add_option("--screenshot", shotFiles, "Write a PNG of the window (pairs with --at, in order)")->take_all();
-  cli.add_option("--at", shotTimes, "Game second of each --screenshot")->take_all()->check(CLI::NonNegativeNumber);
-  cli.add_option("--seconds", o.seconds, "End the run after this many game seconds")->check(CLI::PositiveNumber);
+  cli.add_option("--at", shotTimes, "Second of the run of each --screenshot")->take_all()->check(CLI::NonNegativeNumber);
+  cli.add_option("--seconds", o.seconds, "End the run after this many seconds of 60 fps frames")->check(CLI::PositiveNumber);
   cli.add_option("--scene", o.scene, "Build index of the first scene")->check(CLI::NonNegativeNumber);
   cli.add_option("--content", o.contentRoots, "An extra content folder, searched before the game's own (repeatable)")
       ->check(CLI::ExistingDirectory);

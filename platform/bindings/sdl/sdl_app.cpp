@@ -42,12 +42,13 @@ bool SdlApp::runFrame() {
   const float step = run_.fixedStep ? kFixedStep : std::clamp(real, 0.0f, kLongestFrame);
   if (run_.beforeFrame) run_.beforeFrame(step);
   engine_->runFrame(step);
+  runSeconds_ += step;
   updateSizes();
   engine_->render();
   takeDueScreenshots();
   window_->swap();
 
-  const bool timeUp = run_.seconds > 0 && engine_->clock().time() + 1e-6 >= run_.seconds;
+  const bool timeUp = run_.seconds > 0 && runSeconds_ + 1e-6 >= run_.seconds;
   if (timeUp) {
     if (nextShot_ < run_.screenshots.size()) {
       logLine("screenshot '" + run_.screenshots[nextShot_].file + "' was not taken: the run ends at " + std::to_string(run_.seconds) + " s");
@@ -102,11 +103,11 @@ void SdlApp::setPaused(bool paused) {
 }
 
 void SdlApp::takeDueScreenshots() {
-  while (nextShot_ < run_.screenshots.size() && run_.screenshots[nextShot_].at <= engine_->clock().time() + 1e-6) {
+  while (nextShot_ < run_.screenshots.size() && run_.screenshots[nextShot_].at <= runSeconds_ + 1e-6) {
     const Screenshot& shot = run_.screenshots[nextShot_++];
     try {
       writePng(renderer_->readPixels(), shot.file);
-      logLine("screenshot at " + std::to_string(engine_->clock().time()) + " s: " + shot.file);
+      logLine("screenshot at " + std::to_string(runSeconds_) + " s: " + shot.file);
     } catch (const std::exception& e) {
       logLine(e.what());
       exitCode_ = 1;

@@ -17,15 +17,17 @@ namespace bd {
 
 struct Screenshot {
   std::string file;
-  double at = 0;  // game seconds; taken on the first frame at or after it
+  double at = 0;  // seconds of the run; taken on the first frame at or after it
 };
 
 struct AppRun {
   bool fixedStep = false;  // every frame 1/60 s of game time, however long it really takes
-  double seconds = 0;      // > 0: the run ends after this much game time
+  // > 0: the run ends after this many seconds of frames. They are game seconds, except that they
+  // go on while a video holds the game's clock (so a scripted run can never hang on one).
+  double seconds = 0;
   std::vector<Screenshot> screenshots;
   // Called just before each game frame with its length (a scenario feeds its steps here).
-  std::function<void(float seconds)> beforeFrame;
+  std::function<void(float seconds)> beforeFrame = nullptr;
 };
 
 // A file in the player's own data folder for the game (SDL's per-user path); empty when the
@@ -56,6 +58,7 @@ class SdlApp {
   TouchFeeder touch_;
   size_t nextShot_ = 0;
   uint64_t lastTick_ = 0;
+  double runSeconds_ = 0;  // the frames' seconds so far
   bool paused_ = false;
   int exitCode_ = 0;
 };
