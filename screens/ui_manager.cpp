@@ -36,10 +36,6 @@ void UIManager::describe(Describer<UIManager>& d) {
       .op("Claim3xfun", &UIManager::Claim3xfun);
 }
 
-void UIManager::onStart() {
-  if (CoinBarUp) CoinBarUp->setText(std::to_string(engine().store().getInt(keys::CoinBarUp)));
-}
-
 void UIManager::ShowStartScreen() {
   StartScreen->setActive(true);
   InGameScreen->setActive(false);

@@ -24,9 +24,6 @@ class UIManager : public Behaviour {
   // Shown on the start screen while a level build is held back for want of a network.
   Ref<GameObject> NoInternetNotice;
 
-  // Shows the stored coin total on the counter until the first win refreshes it.
-  void onStart() override;
-
   void ShowStartScreen();
   void ShowInGameScreen();
   // Waits, then shows the lose screen; the caller starts it under itself.

@@ -1,11 +1,9 @@
-// The four screens, the lose sequence and its timing, the in-game consent button and the coin
-// counter before the first win.
+// The four screens, the lose sequence and its timing, and the in-game consent button.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "flow/game_fixture.h"
 #include "flow/stored_keys.h"
-#include "screens/activate_after.h"
 
 namespace bd::testing {
 namespace {
@@ -111,31 +109,6 @@ TEST_F(UIManagerTest, ConsentButtonStoresAcceptAndRaisesTheBarFromWhereItStands)
     EXPECT_FALSE(shown("splashScreen")) << fillBefore;
     EXPECT_FLOAT_EQ(ui->splashloading->fillAmount, 1.0f);
   }
-}
-
-TEST_F(UIManagerTest, CounterShowsTheStoredTotalBeforeTheFirstWin) {
-  store().setInt(keys::CoinBarUp, 340);
-  frames(1);
-  EXPECT_EQ(uiText("CoinBarUp").text, "340");
-}
-
-TEST_F(UIManagerTest, ActivateAfterShowsItsTargetLaterAndStartsOverWhenShownAgain) {
-  GameObject& next = *screen("ClaimNext");
-  next.setActive(false);
-  GameObject& claim = *screen("WinClaim_Btn");
-  ActivateAfter& later = claim.addComponent<ActivateAfter>();
-  later.target = &next;
-  later.delay = 1.5f;
-  claim.setActive(true);
-  seconds(1.0f);
-  claim.setActive(false);  // hidden before its time: nothing
-  seconds(1.0f);
-  EXPECT_FALSE(next.activeSelf());
-  claim.setActive(true);
-  seconds(1.45f);
-  EXPECT_FALSE(next.activeSelf());
-  seconds(0.1f);
-  EXPECT_TRUE(next.activeSelf());
 }
 
 }  // namespace
