@@ -10,7 +10,7 @@ namespace bd {
 
 struct ScreenshotRequest {
   std::string file;
-  double at = 0;  // game seconds
+  double at = 0;  // seconds of the run
 };
 
 // How the local ad network behaves: videos load, never load, or load but fail to show.
@@ -24,7 +24,7 @@ struct Options {
   int width = 540;        // window size in points
   int height = 960;
   std::vector<ScreenshotRequest> screenshots;
-  double seconds = 0;     // > 0: end the run after this much game time
+  double seconds = 0;     // > 0: end the run after this many seconds of frames
   int scene = 0;          // build index of the first scene
   std::vector<std::string> contentRoots;  // searched before the game's own content
   int fps = 60;           // target frame rate
