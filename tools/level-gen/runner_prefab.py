@@ -113,8 +113,10 @@ def runner():
     bones = figures.figure_bones()
     model = node("Model", components=[{"type": "Animator", "controller": "Animators/Runner"}, {"type": "RagDoll"}],
                  children=[node("Changeable_Playerparent", children=[look(t, bones) for t in range(5)])])
-    body = node("Body", components=[{"type": "BoxCollider", "size": [0.7, 1.7, 0.7], "center": [0, 1.0, 0.15]},
-                                    {"type": "CapsuleCollider", "radius": 0.35, "height": 1.8, "center": [0, 1.0, 0]}],
+    # The box covers legs and trunk, the capsule the head, one above the other: the track's volumes
+    # reach only the box, so each is entered once (turn markers and stairs, taller, by both).
+    body = node("Body", components=[{"type": "BoxCollider", "size": [0.7, 1.0, 0.6], "center": [0, 0.6, 0.1]},
+                                    {"type": "CapsuleCollider", "radius": 0.3, "height": 0.9, "center": [0, 1.6, 0]}],
                 children=[model, gold_stack(),
                           node("Starttext", [0, 2.3, 0.3]),
                           node("Endtext", [0, 3.6, 0.3])])

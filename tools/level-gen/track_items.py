@@ -7,10 +7,18 @@ GLOW = "Materials/Glow"
 GATE_GOOD = "Materials/GateGood"
 GATE_BAD = "Materials/GateBad"
 
+# Every item's volume reaches from the road to this height: the runner's box (its legs and trunk)
+# passes through it, its capsule (the head) stays above, so one volume is entered once.
+ITEM_HEIGHT = 1.1
+
 GREEN = "#2fbf5a"
 RED = "#e0383c"
 WHITE = "#f4f4f4"
 DARK = "#2b2b33"
+
+
+def item_volume(width, depth):
+    return box_trigger([width, ITEM_HEIGHT, depth], [0, ITEM_HEIGHT / 2, 0])
 
 
 def gold_bar():
@@ -18,7 +26,7 @@ def gold_bar():
                  components=[mesh("Box", [0.72, 0.2, 0.36], material=GOLD),
                              {"type": "Spinner", "degreesPerSecond": 140, "bobHeight": 0.08, "bobPeriod": 1.1}],
                  children=[part("Top", "Box", [0.52, 0.1, 0.24], None, [0, 0.14, 0], material=GOLD)])
-    return node("GoldBar", tag="GoldBar", components=[box_trigger([0.9, 1.3, 0.9], [0, 0.65, 0])], children=[ingot])
+    return node("GoldBar", tag="GoldBar", components=[item_volume(0.9, 0.9)], children=[ingot])
 
 
 def money_particle():
@@ -28,12 +36,12 @@ def money_particle():
                           components=[mesh("Box", [0.5, 0.02, 0.26], "#58b85c"),
                                       {"type": "Spinner", "degreesPerSecond": spin, "bobHeight": 0.12, "bobPeriod": 1.3 + 0.2 * i}],
                           children=[part("Mark", "Box", [0.16, 0.025, 0.16], "#2f7d37", [0, 0, 0])]))
-    return node("MoneyParticle", tag="MoneyParticle", components=[box_trigger([1.4, 2.2, 1.0], [0, 1.1, 0])], children=bills)
+    return node("MoneyParticle", tag="MoneyParticle", components=[item_volume(1.4, 1.0)], children=bills)
 
 
 def obstacle():
     stripes = [part("Stripe %d" % i, "Box", [0.18, 0.56, 0.72], WHITE, [-0.42 + 0.42 * i, 0.28, 0]) for i in range(3)]
-    return node("Ob", tag="Ob", components=[box_trigger([1.3, 1.2, 0.8], [0, 0.6, 0])],
+    return node("Ob", tag="Ob", components=[item_volume(1.3, 0.8)],
                 children=[part("Block", "Box", [1.3, 0.55, 0.7], RED, [0, 0.275, 0])] + stripes)
 
 
@@ -46,7 +54,7 @@ def hurdle(width=3.6):
              part("Post R", "Cylinder", [0.16, 1.2, 0.16], DARK, [half, 0.6, 0])]
     feet = [part("Foot L", "Box", [0.3, 0.08, 0.6], DARK, [-half, 0.04, 0]),
             part("Foot R", "Box", [0.3, 0.08, 0.6], DARK, [half, 0.04, 0])]
-    return node("Hurdle", tag="Hurdle", components=[box_trigger([width, 1.6, 0.6], [0, 0.8, 0])], children=posts + feet + bar)
+    return node("Hurdle", tag="Hurdle", components=[item_volume(width, 0.6)], children=posts + feet + bar)
 
 
 def gate(good):
@@ -67,7 +75,7 @@ def gate(good):
                           "size": 0.9, "billboard": True}]),
     ] + sign
     return node("Pos" if good else "Neg", tag="Pos" if good else "Neg",
-                components=[box_trigger([width - 0.1, 2.4, 0.6], [0, 1.2, 0])], children=children)
+                components=[item_volume(width - 0.1, 0.6)], children=children)
 
 
 def turn_marker():
@@ -91,7 +99,7 @@ def gambling_table():
                            part("Spoke", "Box", [0.4, 0.02, 0.04], "#ffd24a", [0, 0.04, 0])])
     sign = node("Sign", [0, 2.6, 0], components=[{"type": "TextMesh", "text": "BET", "color": "#ffd24a", "size": 0.8, "billboard": True}])
     lamp = part("Lamp", "Sphere", [0.3, 0.3, 0.3], "#fff2a8", [0, 2.0, 0], material=GLOW)
-    return node("Gambling", tag="Gambling", components=[box_trigger([2.2, 1.8, 1.4], [0, 0.9, 0])],
+    return node("Gambling", tag="Gambling", components=[item_volume(2.2, 1.4)],
                 children=[part("Rim", "Box", [2.1, 0.1, 1.2], "#6b4423", [0, 0.84, 0]),
                           part("Felt", "Box", [1.95, 0.06, 1.05], "#1f7a3a", [0, 0.89, 0])] + legs + chips + cards
                 + [wheel, sign, lamp])
@@ -122,14 +130,14 @@ def girl():
                            part("Lobe R", "Sphere", [0.2, 0.2, 0.12], dress, [0.07, 0.05, 0], material=GLOW),
                            part("Tip", "Box", [0.17, 0.17, 0.1], dress, [0, -0.04, 0], [0, 0, 45], material=GLOW)])
     figure = node("Figure", components=[{"type": "Animator", "controller": "Animators/Partner"}], children=[hips])
-    return node("Girl", tag="Girl", components=[box_trigger([1.2, 2.0, 1.0], [0, 1.0, 0])], children=[figure, heart])
+    return node("Girl", tag="Girl", components=[item_volume(1.2, 1.0)], children=[figure, heart])
 
 
 def finish_hurdle():
     width, height = 2.8, 2.6
     half = width / 2
     cross = [part("Cross %d" % i, "Box", [0.22, 1.7, 0.06], WHITE, [0, 1.45, -0.06], [0, 0, a]) for i, a in enumerate((40, -40))]
-    return node("FinishHurdle", tag="FinishHurdle", components=[box_trigger([width, 2.5, 0.8], [0, 1.25, 0])],
+    return node("FinishHurdle", tag="FinishHurdle", components=[item_volume(width, 0.8)],
                 children=[part("Post L", "Box", [0.25, height, 0.25], DARK, [-half, height / 2, 0]),
                           part("Post R", "Box", [0.25, height, 0.25], DARK, [half, height / 2, 0]),
                           part("Wall", "Box", [width, 2.1, 0.1], "#b51d24", [0, 1.45, 0]),
