@@ -31,7 +31,7 @@ void PointChecker::onTriggerStay2D(Collider2D& other) {
   } zones[] = {{"x2", &Player::Path_2xfun}, {"x3", &Player::Path_3xfun}, {"x4", &Player::Path_4xfun}, {"x5", &Player::Path_5xfun}};
   for (const auto& zone : zones)
     if (isCollison && other.gameObject().compareTag(zone.tag)) {
-      (player.get()->*zone.path)();
+      (*player.*zone.path)();
       isCollison = false;
     }
 }

@@ -96,6 +96,7 @@ TEST_F(FinishFixture, AFinishWithNoTileCrashesTheRunner) {
   EXPECT_FALSE(ui->GameOverScreen->activeSelf());
   seconds(0.2f);
   EXPECT_TRUE(ui->GameOverScreen->activeSelf()) << "the lose screen follows 1 s after the crash";
+  EXPECT_EQ(clipCount("Effects", "LoseSound"), 1u) << "the body's second collider does not crash it again";
 }
 
 TEST_F(FinishFixture, TileLayingSpendsOneTilePerPassUntilTheStackIsEmpty) {
