@@ -16,7 +16,8 @@ void AdsManager::describe(Describer<AdsManager>& d) {
       .field("RewardedAd_Key", &AdsManager::RewardedAd_Key)
       .state("isReawrdAvailable", &AdsManager::isReawrdAvailable)
       .state("isSkipVideo", &AdsManager::isSkipVideo);
-  d.op("showRewardedAds", &AdsManager::showRewardedAds)
+  d.op("ShowRewardedVideo", static_cast<void (AdsManager::*)()>(&AdsManager::ShowRewardedVideo))
+      .op("showRewardedAds", &AdsManager::showRewardedAds)
       .op("RequestRewarded", &AdsManager::RequestRewarded)
       .op("AllRewardedAds_Success", &AdsManager::AllRewardedAds_Success);
 }

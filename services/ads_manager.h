@@ -22,6 +22,8 @@ class AdsManager : public Behaviour {
 
   void onStart() override;
   void ShowRewardedVideo(bool skip);
+  // The scene's binding: a video that earns no skip (the triple claim's).
+  void ShowRewardedVideo() { ShowRewardedVideo(false); }
   void showRewardedAds();
   void RequestRewarded();
   void AllRewardedAds_Success();

@@ -118,6 +118,24 @@ TEST_F(AdsManagerTest, AVideoWithoutSkipOnlyRequestsTheNextOne) {
                                            "ad event=closed unit=rewarded-unit", "ad event=request unit=rewarded-unit"));
 }
 
+TEST_F(AdsManagerTest, TheTripleClaimButtonShowsAVideoThatSkipsNothing) {
+  AdsManager& ads = loaded();
+  ui->Coin = 20;
+  GameObject& triple = scene.createObject("Claim3x");
+  Button& button = triple.addComponent<Button>();
+  button.targets = {Ref<GameObject>(&ui->gameObject()), Ref<GameObject>(&ads.gameObject())};
+  button.operations = {"UIManager.Claim3xfun", "AdsManager.ShowRewardedVideo"};
+  ASSERT_TRUE(button.bindingErrors().empty());
+  const size_t from = events.size();
+  ASSERT_TRUE(pressButton(triple));
+  EXPECT_EQ(store().getInt(keys::CoinBarUp), 60) << "granted at the press";
+  EXPECT_TRUE(network.videoPlaying());
+  network.closeVideo();
+  frames(2);
+  EXPECT_THAT(builds(from), ::testing::Not(::testing::Contains(::testing::HasSubstr("Levels/"))));
+  EXPECT_EQ(store().getInt(keys::Level), 0);
+}
+
 TEST_F(AdsManagerTest, NoFillShowsNothingAndTheNextShownVideoStillSkips) {
   network.settings().fill = false;
   AdsManager& ads = start();
