@@ -280,9 +280,18 @@ void Scene::updateActive(GameObject& o) {
 
 void Scene::applyActive(GameObject& o, bool parentActive) {
   // Every flag of the subtree changes first, so that the hooks see the whole branch in its new state.
-  std::vector<GameObject*> changed;
-  markActive(o, parentActive, changed);
-  for (GameObject* g : changed) {
+  // The changed objects go at the end of one list that every call shares (a hook may switch objects
+  // too), so that switching allocates nothing once the list has grown.
+  const size_t begin = activeScratch_.size();
+  markActive(o, parentActive, activeScratch_);
+  const size_t end = activeScratch_.size();
+  struct Trim {
+    std::vector<GameObject*>& list;
+    size_t to;
+    ~Trim() { list.resize(to); }
+  } trim{activeScratch_, begin};
+  for (size_t k = begin; k < end; ++k) {
+    GameObject* g = activeScratch_[k];
     const bool now = g->activeInHierarchy_;
     const size_t n = g->components_.size();
     for (size_t i = 0; i < n && i < g->components_.size(); ++i) {

@@ -354,6 +354,7 @@ class Scene {
   };
   std::vector<PendingDestroy> pendingDestroy_;
   std::vector<GameObject*> flushScratch_;
+  std::vector<GameObject*> activeScratch_;  // objects whose active state is changing (applyActive)
   bool behavioursDirty_ = false;
 };
 
