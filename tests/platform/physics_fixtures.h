@@ -55,6 +55,12 @@ class PhysicsWorldTest : public ::testing::Test {
     return b;
   }
   TriggerLog& log(GameObject& o, const std::string& label) { return o.addComponent<TriggerLog>(&events, label); }
+  // A static floor whose top is at y = 0.
+  GameObject& ground(float width = 40.0f) {
+    GameObject& g = object("Ground", Vec3(0, -0.5f, 0));
+    box(g, Vec3(width, 1, width));
+    return g;
+  }
   // One frame of one fixed step.
   void step(int n = 1) {
     for (int i = 0; i < n; ++i) engine.runFrame(engine.fixedDeltaTime);

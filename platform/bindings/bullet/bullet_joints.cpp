@@ -1,4 +1,6 @@
-// Character joints as Bullet cone-twist constraints, made once both bodies are in the world.
+// Character joints as Bullet six-axis constraints with the three moves locked and the three turns
+// limited (steadier than cone-twist ones under the sharp knocks of a ragdoll landing), made once
+// both bodies are in the world.
 #include <algorithm>
 
 #include "platform/bindings/bullet/bullet_world.h"
@@ -23,7 +25,26 @@ btTransform jointFrame(const CharacterJoint& j) {
   btMatrix3x3 basis(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
   return btTransform(basis, toBt(origin));
 }
+
+btTransform objectFrame(const Transform& t) {
+  const Pose p = decompose(t.localToWorld());
+  return toBt(p.position, p.rotation);
+}
+
+// A frame given in an object's frame, seen from its body (which sits at the mass centre).
+btTransform inBody(const BodyEntry& b, const btTransform& inObject) {
+  return btTransform(btQuaternion::getIdentity(), toBt(-b.centerOfMass)) * inObject;
+}
 }  // namespace
+
+namespace bullet {
+void captureRest(JointEntry& j) {
+  const btTransform frame = jointFrame(*j.joint);
+  j.inOwn = objectFrame(j.joint->transform()).inverse() * frame;
+  const Rigidbody* connected = j.joint->connectedBody.get();
+  j.inConnected = connected ? objectFrame(connected->transform()).inverse() * frame : frame;
+}
+}  // namespace bullet
 
 void BulletPhysics::Impl::buildJoints() {
   for (auto& jp : joints) {
@@ -39,18 +60,30 @@ void BulletPhysics::Impl::buildJoints() {
     }
     j.a = own->second;
     j.b = other;
-    const btTransform frame = jointFrame(*j.joint);
-    const btTransform inA = j.a->body->getWorldTransform().inverse() * frame;
-    if (j.b) {
-      const btTransform inB = j.b->body->getWorldTransform().inverse() * frame;
-      j.constraint = std::make_unique<btConeTwistConstraint>(*j.a->body, *j.b->body, inA, inB);
-    } else {
-      j.constraint = std::make_unique<btConeTwistConstraint>(*j.a->body, inA);
-    }
+    // Without a connected body the joint holds on to Bullet's fixed body, which stands at the origin.
+    btRigidBody& second = j.b ? *j.b->body : btTypedConstraint::getFixedBody();
+    j.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*j.a->body, second, inBody(*j.a, j.inOwn),
+                                                                    j.b ? inBody(*j.b, j.inConnected) : j.inConnected);
+    // Turns about the frame's x (twist), y (the swing axis) and z axes.
     const float toRad = glm::pi<float>() / 180.0f;
-    j.constraint->setLimit(std::max(0.0f, j.joint->swing1Limit) * toRad, std::max(0.0f, j.joint->swing2Limit) * toRad,
-                           std::max(0.0f, j.joint->twistLimit) * toRad);
+    const btVector3 limit(std::max(0.0f, j.joint->twistLimit) * toRad, std::max(0.0f, j.joint->swing2Limit) * toRad,
+                          std::max(0.0f, j.joint->swing1Limit) * toRad);
+    j.constraint->setLinearLowerLimit(btVector3(0, 0, 0));
+    j.constraint->setLinearUpperLimit(btVector3(0, 0, 0));
+    j.constraint->setAngularLowerLimit(-limit);
+    j.constraint->setAngularUpperLimit(limit);
+    // Pull a stretched joint back together within a few steps after a hard landing.
+    for (int axis = 0; axis < 3; ++axis) j.constraint->setParam(BT_CONSTRAINT_STOP_ERP, 0.8f, axis);
+    // Limbs joined by a joint never collide with each other.
     world.addConstraint(j.constraint.get(), true);
+  }
+}
+
+void BulletPhysics::Impl::refitJoints(const BodyEntry& b) {
+  for (auto& j : joints) {
+    if (!j->constraint || (j->a != &b && j->b != &b)) continue;
+    // A world-fixed joint keeps its second frame in the world.
+    j->constraint->setFrames(inBody(*j->a, j->inOwn), j->b ? inBody(*j->b, j->inConnected) : j->inConnected);
   }
 }
 

@@ -19,6 +19,8 @@ void eraseOwned(std::vector<std::unique_ptr<T>>& v, const P* p) {
 BulletPhysics::Impl::Impl() {
   world.getPairCache()->setOverlapFilterCallback(&filter);
   world.setGravity(toBt(gravity));
+  // Jointed limbs landing hard need more solver passes to stay together.
+  world.getSolverInfo().m_numIterations = 20;
   // Sleeping statics keep their boxes; whatever moves refreshes its own.
   world.setForceUpdateAllAabbs(false);
 }
@@ -170,6 +172,7 @@ void BulletPhysics::addJoint(CharacterJoint& joint) {
     if (j->joint == &joint) return;
   auto entry = std::make_unique<JointEntry>();
   entry->joint = &joint;
+  captureRest(*entry);
   impl_->joints.push_back(std::move(entry));
 }
 

@@ -19,6 +19,10 @@ Pose decompose(const Mat4& m) {
 
 btTransform toBt(const Vec3& position, const Quat& rotation) { return btTransform(toBt(rotation), toBt(position)); }
 
+btTransform bodyFrame(const Pose& object, const Vec3& centerOfMass) {
+  return toBt(object.position + object.rotation * centerOfMass, object.rotation);
+}
+
 std::unique_ptr<btCollisionShape> makeShape(const ColliderShape& s, const Vec3& scale) {
   // Degenerate sizes would upset the narrow phase; the smallest shape is a millimetre.
   constexpr float kMin = 0.001f;

@@ -30,13 +30,62 @@ bool chainIntact(const ColliderEntry& e) {
   return e.body || e.chain.back()->parent() == nullptr;
 }
 
-// The collider's place in its body's frame, centre included.
-btTransform relativeTo(const Pose& body, const ColliderEntry& e) {
+// The collider's centre in its body object's frame (world units, the object's rotation).
+Vec3 offsetIn(const Pose& object, const ColliderEntry& e, Quat& rotation) {
   const Pose c = decompose(e.lastWorld);
-  const Quat inv = glm::inverse(body.rotation);
-  const Quat rotation = inv * c.rotation;
-  const Vec3 position = inv * (c.position - body.position) + rotation * (e.center * e.scale);
+  const Quat inv = glm::inverse(object.rotation);
+  rotation = inv * c.rotation;
+  return inv * (c.position - object.position) + rotation * (e.center * e.scale);
+}
+
+// The collider's place in its Bullet body, which sits at the mass centre.
+btTransform relativeTo(const Pose& object, const ColliderEntry& e, const Vec3& centerOfMass) {
+  Quat rotation;
+  const Vec3 position = offsetIn(object, e, rotation) - centerOfMass;
   return toBt(position, rotation);
+}
+
+// The colliders' centres weighted by the room their shapes take (density is the same throughout).
+Vec3 massCentre(const Pose& object, const std::vector<ColliderEntry*>& colliders) {
+  Vec3 sum(0.0f);
+  float total = 0.0f;
+  for (const ColliderEntry* e : colliders) {
+    btVector3 lo, hi;
+    e->btShape->getAabb(btTransform::getIdentity(), lo, hi);
+    const btVector3 extent = hi - lo;
+    const float room = std::max(1e-9f, static_cast<float>(extent.x() * extent.y() * extent.z()));
+    Quat rotation;
+    sum += offsetIn(object, *e, rotation) * room;
+    total += room;
+  }
+  return total > 0.0f ? sum / total : Vec3(0.0f);
+}
+
+// Continuous collision for fast small bodies: a sweep once a step moves it more than half its
+// thinnest side, so a falling limb cannot pass through a thin floor.
+void fitMotionClamp(btRigidBody& body) {
+  btVector3 lo, hi;
+  body.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+  const btVector3 half = (hi - lo) * 0.5f;
+  const float thinnest = static_cast<float>(std::min({half.x(), half.y(), half.z()}));
+  body.setCcdMotionThreshold(thinnest);
+  body.setCcdSweptSphereRadius(thinnest * 0.8f);
+}
+
+bool sameScale(const Vec3& a, const Vec3& b) { return glm::all(glm::lessThanEqual(glm::abs(a - b), glm::abs(b) * 1e-4f + 1e-6f)); }
+
+// Whether the collider's place within its body's object changed since last asked: the local
+// poses from the collider's object up to (not including) the body's object.
+bool placeChanged(ColliderEntry& e) {
+  Mat4 within(1.0f);
+  for (size_t i = 0; i + 1 < e.chain.size(); ++i) {
+    const Transform& t = *e.chain[i];
+    within = glm::translate(Mat4(1.0f), t.localPosition()) * glm::mat4_cast(t.localRotation()) * glm::scale(Mat4(1.0f), t.localScale()) *
+             within;
+  }
+  if (within == e.placeInBody) return false;
+  e.placeInBody = within;
+  return true;
 }
 
 int depthOf(const Transform& t) {
@@ -81,15 +130,12 @@ void BulletPhysics::Impl::syncCollider(ColliderEntry& e) {
   }
   bool reshape = !(c.shape() == e.shape) || c.center != e.center;
   const Mat4 m = c.transform().localToWorld();
-  Pose pose;
-  const bool moved = m != e.lastWorld;
-  if (moved) {
-    e.lastWorld = m;
-    pose = decompose(m);
-    reshape = reshape || pose.scale != e.scale;
-  }
+  if (m == e.lastWorld && !reshape) return;
+  e.lastWorld = m;
+  const Pose pose = decompose(m);
+  // A turning body reads back scales a rounding off its own.
+  reshape = reshape || !sameScale(pose.scale, e.scale);
   if (reshape) {
-    if (!moved) pose = decompose(m);
     e.shape = c.shape();
     e.center = c.center;
     e.scale = pose.scale;
@@ -103,11 +149,11 @@ void BulletPhysics::Impl::syncCollider(ColliderEntry& e) {
       e.body->rebuild = true;
     }
   }
-  if (!moved && !reshape) return;
   if (e.object) {
     e.object->setWorldTransform(toBt(pose.position, pose.rotation));
     world.updateSingleAabb(e.object.get());
-  } else {
+  } else if (placeChanged(e)) {
+    // Moving with its body is no move; a script moving the collider's object within the body is.
     e.body->membersMoved = true;
   }
 }
@@ -137,7 +183,7 @@ void BulletPhysics::Impl::syncBody(BodyEntry& b) {
   }
   if (m != b.lastWorld || !b.inWorld) {
     b.lastWorld = m;
-    const btTransform t = toBt(pose.position, pose.rotation);
+    const btTransform t = bodyFrame(pose, b.centerOfMass);
     body.setWorldTransform(t);
     // A kinematic body's velocity comes from the change of its pose; a teleport has none.
     if (!b.kinematic || !b.inWorld) body.setInterpolationWorldTransform(t);
@@ -159,19 +205,24 @@ void BulletPhysics::Impl::rebuildCompound(BodyEntry& b, const Pose& bodyPose) {
   removeFromWorld(b);
   btCompoundShape& compound = *b.compound;
   while (compound.getNumChildShapes() > 0) compound.removeChildShapeByIndex(compound.getNumChildShapes() - 1);
+  const Vec3 oldCenter = b.centerOfMass;
+  b.centerOfMass = massCentre(bodyPose, b.colliders);
   for (size_t i = 0; i < b.colliders.size(); ++i) {
     ColliderEntry& e = *b.colliders[i];
     e.childIndex = static_cast<int>(i);
-    compound.addChildShape(relativeTo(bodyPose, e), e.btShape.get());
+    compound.addChildShape(relativeTo(bodyPose, e, b.centerOfMass), e.btShape.get());
   }
   b.body->setCollisionShape(b.colliders.empty() ? static_cast<btCollisionShape*>(&placeholder) : &compound);
+  fitMotionClamp(*b.body);
   b.rebuild = false;
   b.membersMoved = false;
   b.settingsApplied = false;  // the inertia follows the shape
+  if (b.centerOfMass != oldCenter) refitJoints(b);
 }
 
 void BulletPhysics::Impl::placeMembers(BodyEntry& b, const Pose& bodyPose) {
-  for (ColliderEntry* e : b.colliders) b.compound->updateChildTransform(e->childIndex, relativeTo(bodyPose, *e), false);
+  for (ColliderEntry* e : b.colliders)
+    b.compound->updateChildTransform(e->childIndex, relativeTo(bodyPose, *e, b.centerOfMass), false);
   b.compound->recalculateLocalAabb();
   if (b.inWorld) world.updateSingleAabb(b.body.get());
   // A collider moved by a script wakes its body, as a moved body does: asleep, it would meet no trigger.
@@ -240,9 +291,10 @@ void BulletPhysics::Impl::writeBack() {
     b->written = b->inWorld && !b->kinematic && body.isActive();
     if (!b->written) continue;
     const btTransform& t = body.getWorldTransform();
+    const Quat rotation = fromBt(t.getRotation());
     Transform& tr = b->rb->transform();
-    tr.setPosition(fromBt(t.getOrigin()));
-    tr.setRotation(fromBt(t.getRotation()));
+    tr.setPosition(fromBt(t.getOrigin()) - rotation * b->centerOfMass);
+    tr.setRotation(rotation);
   }
   for (BodyEntry* b : writeOrder)
     if (b->written) b->lastWorld = b->rb->transform().localToWorld();

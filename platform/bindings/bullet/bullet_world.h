@@ -1,6 +1,7 @@
 #pragma once
 // Inside the Bullet binding: the entries that mirror components in the Bullet world. Only the
 // binding's own files include this.
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
@@ -52,7 +53,8 @@ struct ColliderEntry {
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btCollisionObject> object;
   Mat4 lastWorld{0.0f};
-  int childIndex = -1;  // in the body's compound, for a solid collider of a body
+  Mat4 placeInBody{1.0f};  // its object's pose in its body's object, as last placed
+  int childIndex = -1;     // in the body's compound, for a solid collider of a body
 
   bool standalone() const { return static_cast<bool>(object); }
 };
@@ -78,14 +80,26 @@ struct BodyEntry {
 
   Mat4 lastWorld{0.0f};  // the object's world matrix as last read or written
   int depth = 0;         // of its object in the hierarchy, for writing parents before children
+  // Where the colliders' mass centre lies in the object's frame (world units, object rotation):
+  // the Bullet body sits there, so that a limb hanging below its joint swings about its middle.
+  Vec3 centerOfMass{0.0f};
 };
+
+// The Bullet body's frame for an object at `object` whose mass centre is `centerOfMass`.
+btTransform bodyFrame(const Pose& object, const Vec3& centerOfMass);
 
 struct JointEntry {
   CharacterJoint* joint = nullptr;
+  // The joint's frame in the joint object's frame and in the connected object's (or the world's),
+  // taken when the joint was switched on: that pose is the joint's rest.
+  btTransform inOwn;
+  btTransform inConnected;
   BodyEntry* a = nullptr;
   BodyEntry* b = nullptr;  // null: fixed to the world
-  std::unique_ptr<btConeTwistConstraint> constraint;
+  std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
 };
+// Takes the joint's rest frames from where its objects are now.
+void captureRest(JointEntry& j);
 
 // Two colliders that overlap, at least one a trigger, with the bodies they move with.
 struct TriggerPair {
@@ -136,6 +150,7 @@ struct BulletPhysics::Impl {
 
   // Joints (bullet_joints.cpp).
   void buildJoints();
+  void refitJoints(const bullet::BodyEntry& b);  // after its mass centre moved
   void releaseJoints(const bullet::BodyEntry& b);
   void releaseJoint(bullet::JointEntry& j);
 
