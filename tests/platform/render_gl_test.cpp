@@ -15,6 +15,12 @@
 #include "platform/log.h"
 #include "platform/ui_input.h"
 
+// Mesa's software GL driver keeps a few blocks of its worker threads past shutdown, with stacks
+// that cannot be unwound: leak checks are off for this program alone (memory errors still count).
+#ifdef __SANITIZE_ADDRESS__
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+#endif
+
 namespace bd {
 namespace {
 
