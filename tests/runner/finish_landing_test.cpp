@@ -1,5 +1,6 @@
 // The two endings of the climb: the ordinary landing with its walk-off beside the partner and the
 // win screen, and the top landing with the x20 bonus that ends in the needle gauge.
+#include "platform/log.h"
 #include "runner/finish_fixture.h"
 #include "runner/stairs.h"
 
@@ -124,6 +125,15 @@ TEST_P(TopLanding, BurstsWhenTilesAreLeftThenFliesAroundToTheGauge) {
 INSTANTIATE_TEST_SUITE_P(Stack, TopLanding,
                          ::testing::Values(TopCase{"SpentBeforeTheTop", 21, false}, TopCase{"TilesLeft", 120, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FinishFixture, FlyAroundOffsetsMissingAreReportedAndTheGaugeStillComes) {
+  LogCapture log;
+  build({60, 90});
+  player->LastPos.resize(2);
+  crossFinishLine();
+  ASSERT_TRUE(runUntil([&] { return player->Gauge_Meter->activeSelf(); }, 11.0f)) << "the level must not hang at the top";
+  EXPECT_TRUE(log.contains("LastPos has 2 offsets, the x20 fly-around turns through 5"));
+}
 
 }  // namespace
 }  // namespace bd::testing
