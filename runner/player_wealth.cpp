@@ -33,7 +33,10 @@ const char* Player::runTriggerOfWealth(int wealth) {
   return "MilRun";
 }
 
-void Player::ShiftGauge(float delta) { Power_Mat->setFloat("_Fill", Power_Mat->getFloat("_Fill") + delta); }
+void Player::ShiftGauge(float delta) {
+  if (!Power_Mat) missingContent(gameObject(), "gauge material in 'Power_Mat'");
+  Power_Mat->setFloat("_Fill", Power_Mat->getFloat("_Fill") + delta);
+}
 
 void Player::AddGoldTile(int gain) {
   if (GoldTile_Value >= kTileCap) return;

@@ -196,13 +196,13 @@ TEST(RunnerSteer, LeansTowardsTheDragByLerp) {
 TEST(RunnerSteer, StraightensOnceWhenLeavingTheLeanWindow) {
   RunnerRig rig;
   rig.player->leftRightMin = -4;
-  rig.player->leftRightMax = 4;
+  rig.player->leftRightMax = 3;
   rig.body->setLocalPosition(Vec3(2.7f, 0, 0));
   rig.drag(10);  // 2.85: inside, leans
   EXPECT_TRUE(rig.player->isRot);
   const size_t tweensBefore = rig.engine.tweens().count();
-  rig.drag(10);  // exactly 3.0: outside (the window is strict)
-  EXPECT_NEAR(rig.body->localPosition().x, 3.0f, 1e-4f);
+  rig.drag(20);  // pinned at exactly 3.0: outside (the window is strict)
+  EXPECT_EQ(rig.body->localPosition().x, 3.0f);
   EXPECT_FALSE(rig.player->isRot);
   EXPECT_EQ(rig.engine.tweens().count(), tweensBefore + 1);
   rig.drag(10);  // beyond: no lean, no second tween

@@ -342,6 +342,7 @@ TEST(RunnerTrack, RunCollectsBarsAndPassesAGateOnRealTriggers) {
   EXPECT_EQ(rig.player->Player_Changevalue, 20);
   EXPECT_EQ(rig.activeLook(), 1);
   EXPECT_EQ(rig.player->Power_Mat, rig.gauge[1]);
+  EXPECT_EQ(rig.triggers(), std::vector<std::string>{"PoorRun"}) << "the poor look's takeover";
   for (int t = 0; t < 5; ++t) EXPECT_FLOAT_EQ(rig.fill(t), 1.0f) << "the poor look's first frame resets its gauges";
   for (int i = 0; i < 30; ++i) rig.drag(-4);  // to the left lane, through the good gate
   rig.seconds(2.5f);

@@ -32,6 +32,17 @@ TEST(RunnerGauge, StepsAreUnclampedTwentiethsFromAFreshMaterial) {
   EXPECT_FLOAT_EQ(rig.fill(1), 1.0f) << "only the runner's own gauge material moves";
 }
 
+TEST(RunnerGauge, MissingGaugeMaterialIsReportedByName) {
+  RunnerRig rig;
+  rig.player->Power_Mat = nullptr;
+  try {
+    rig.player->ShiftGauge(-0.05f);
+    ADD_FAILURE() << "no error";
+  } catch (const MissingReference& e) {
+    EXPECT_STREQ(e.what(), "'Player' has no gauge material in 'Power_Mat'");
+  }
+}
+
 TEST(RunnerGauge, LookWithoutResetLeavesTheMaterialsAsTheyWere) {
   RunnerRig rig;
   for (int t = 0; t < 5; ++t) rig.gauge[t]->setFloat("_Fill", 0.4f);
