@@ -27,7 +27,7 @@ class Ragdoll : public testing::PhysicsWorldTest {
 
   void SetUp() override {
     engine.setResources(&content);
-    ground();
+    ground(450);  // as wide as a level's track: small limbs on a huge box must still settle
     figure = &scene.instantiate(*content.loadTemplate("Prefabs/RagdollFigure"), Vec3(0, 0, 0), identityQuat());
     for (const auto& [name, parent] : kParentBone) {
       GameObject* bone = nullptr;
@@ -135,6 +135,7 @@ TEST_F(Ragdoll, LooseLimbsFallAndComeToRestOnTheGroundStillJoined) {
     for (auto& [name, bone] : bones) ASSERT_GT(lowestPoint(*bone), -0.08f) << name << " sank into the ground at step " << i;
   }
   EXPECT_LT(worstGap, 0.04f) << "the joints keep the limbs together";
+  EXPECT_EQ(physics.awakeBodyCount(), 0u) << "lying still, the figure has fallen asleep";
   EXPECT_LT(bones["Hips"]->position().y, 0.4f) << "the figure lies on the ground";
   EXPECT_LT(bones["Head"]->position().y, 0.4f);
   for (auto& [name, bone] : bones) {

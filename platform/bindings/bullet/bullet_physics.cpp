@@ -208,4 +208,9 @@ size_t BulletPhysics::jointCount() const {
   return static_cast<size_t>(std::count_if(impl_->joints.begin(), impl_->joints.end(), [](const auto& j) { return j->constraint != nullptr; }));
 }
 
+size_t BulletPhysics::awakeBodyCount() const {
+  return static_cast<size_t>(std::count_if(impl_->bodies.begin(), impl_->bodies.end(),
+                                           [](const auto& b) { return b->inWorld && !b->kinematic && b->body->isActive(); }));
+}
+
 }  // namespace bd

@@ -27,6 +27,7 @@ class BulletPhysics : public PhysicsWorld {
   size_t bodyCount() const;
   size_t colliderCount() const;
   size_t jointCount() const;  // joints made in the world
+  size_t awakeBodyCount() const;  // dynamic bodies in the world that have not fallen asleep
 
  private:
   struct Impl;

@@ -23,14 +23,44 @@ btTransform bodyFrame(const Pose& object, const Vec3& centerOfMass) {
   return toBt(object.position + object.rotation * centerOfMass, object.rotation);
 }
 
+namespace {
+// Bullet's closest-point search loses precision between shapes of very different sizes: limbs lying
+// on a 400 m track box would jitter for ever instead of coming to rest. So a box longer than a
+// tile is built of equal tiles, of which only the few under a body are ever tested.
+constexpr float kTile = 20.0f;
+
+class TiledBox : public btCompoundShape {
+ public:
+  TiledBox(const btVector3& half, int nx, int ny, int nz)
+      : btCompoundShape(true, nx * ny * nz), tile_(btVector3(half.x() / nx, half.y() / ny, half.z() / nz)) {
+    const btVector3 size = tile_.getHalfExtentsWithMargin() * 2.0f;
+    for (int x = 0; x < nx; ++x)
+      for (int y = 0; y < ny; ++y)
+        for (int z = 0; z < nz; ++z) {
+          const btVector3 centre = -half + size * btVector3(x + 0.5f, y + 0.5f, z + 0.5f);
+          addChildShape(btTransform(btQuaternion::getIdentity(), centre), &tile_);
+        }
+  }
+
+ private:
+  btBoxShape tile_;
+};
+
+std::unique_ptr<btCollisionShape> makeBox(const Vec3& half) {
+  const auto tiles = [](float h) { return std::max(1, static_cast<int>(std::ceil(2.0f * h / kTile))); };
+  const int nx = tiles(half.x), ny = tiles(half.y), nz = tiles(half.z);
+  if (nx * ny * nz == 1) return std::make_unique<btBoxShape>(toBt(half));  // sets a margin that fits thin boxes
+  return std::make_unique<TiledBox>(toBt(half), nx, ny, nz);
+}
+}  // namespace
+
 std::unique_ptr<btCollisionShape> makeShape(const ColliderShape& s, const Vec3& scale) {
   // Degenerate sizes would upset the narrow phase; the smallest shape is a millimetre.
   constexpr float kMin = 0.001f;
   const Vec3 a = glm::abs(scale);
   switch (s.kind) {
     case ColliderShape::Kind::Box: {
-      const Vec3 half = glm::max(glm::abs(s.size) * a * 0.5f, Vec3(kMin));
-      return std::make_unique<btBoxShape>(toBt(half));  // sets a margin that fits thin boxes
+      return makeBox(glm::max(glm::abs(s.size) * a * 0.5f, Vec3(kMin)));
     }
     case ColliderShape::Kind::Sphere:
       return std::make_unique<btSphereShape>(std::max(kMin, std::abs(s.radius) * std::max({a.x, a.y, a.z})));

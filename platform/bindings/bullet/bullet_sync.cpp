@@ -262,6 +262,8 @@ void BulletPhysics::Impl::applySettings(BodyEntry& b) {
     body.activate(true);
   }
   body.updateInertiaTensor();
+  // Jointed limbs lying on the ground keep a slight wobble of their turn: let it count as still.
+  body.setSleepingThresholds(0.8f, 2.5f);
 
   if (b.useGravity) {
     body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
