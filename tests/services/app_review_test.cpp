@@ -68,6 +68,18 @@ TEST_F(AppReviewTest, AndroidBuildsAskForAReviewAtStageOneAndEveryFifth) {
   EXPECT_THAT(askedAt, ElementsAre(1, 5, 10));
 }
 
+TEST_F(AppReviewTest, TheFirstBuildFindsTheClientEvenWhenTheReviewObjectStartsAfterIt) {
+  device.overridePlatform(OsPlatform::Android);
+  store().setInt(keys::Stage, 1);
+  addGameManager();
+  addReview();
+  frames(1);
+  EXPECT_THAT(reviews(), IsEmpty());
+  frames(1);
+  EXPECT_THAT(reviews(), ElementsAre("review action=request"));
+  EXPECT_EQ(frameOf("review", "request"), 2);
+}
+
 TEST_F(AppReviewTest, AndroidWithoutAReviewObjectSkipsThePromptSilently) {
   device.overridePlatform(OsPlatform::Android);
   store().setInt(keys::Stage, 1);
