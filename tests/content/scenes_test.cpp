@@ -250,7 +250,7 @@ TEST_F(ShippedScenes, SettingsPanelSlidesInAndItsSwitchesFlipKeysAndSprites) {
   EXPECT_FLOAT_EQ(panel.transform().localPosition().x, restX) << "a second press puts it away";
 }
 
-TEST_F(ShippedScenes, WinScreenShowsNextAfterTheClaimAndRewardCoinsFlyHome) {
+TEST_F(ShippedScenes, WinScreenShowsNextAfterTheClaimAndTheTripleClaimFliesCoinsHome) {
   load(kGameScene);
   at("Canvas/GameWinScreen").setActive(true);
   GameObject& next = at("Canvas/GameWinScreen/ClaimNext");
@@ -262,7 +262,9 @@ TEST_F(ShippedScenes, WinScreenShowsNextAfterTheClaimAndRewardCoinsFlyHome) {
   EXPECT_TRUE(next.activeSelf());
 
   GameObject& coins = at("Canvas/BarInstiate_Parent");
+  LogCapture log;
   press("Canvas/GameWinScreen/WinClaim_Btn");
+  EXPECT_TRUE(log.contains("Reward function call...")) << "the triple claim comes with a rewarded video";
   EXPECT_EQ(coins.transform().childCount(), 10u);
   runSeconds(engine, 1.0f);
   EXPECT_EQ(coins.transform().childCount(), 0u) << "each coin lands on the counter and goes";
