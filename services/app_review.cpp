@@ -29,12 +29,15 @@ Sequence AppReview::review(float time) {
     request->info = std::move(info);
     request->done = true;
   });
-  co_await until([self, request] { return !self || request->done; });
+  // Named before the wait: this compiler mishandles a capturing lambda made inside co_await.
+  auto requested = [self, request] { return !self || request->done; };
+  co_await until(requested);
   if (!self || !request->error.empty()) co_return;
   info_ = std::move(request->info);
   auto launch = std::make_shared<Pending>();
   client_->launchReviewFlow(info_, [launch](const std::string&) { launch->done = true; });
-  co_await until([self, launch] { return !self || launch->done; });
+  auto launched = [self, launch] { return !self || launch->done; };
+  co_await until(launched);
   if (self) info_.reset();
 }
 
