@@ -151,6 +151,15 @@ class Player : public Behaviour {
  private:
   // The path OnPathChanged listens to; kept apart from levelPath, which the finish line clears.
   Ref<LevelPath> pathListened_;
+  // Volumes the runner's body is in, with how many of its colliders overlap each.
+  struct Overlap {
+    Ref<Collider> volume;
+    int contacts = 0;
+  };
+  std::vector<Overlap> overlaps_;
+  bool bodyEnters(Collider& volume);
+  bool bodyLeaves(Collider& volume);
+  void forgetLeftVolumes();
   void subscribeTouches();
   void unsubscribeTouches();
   void firstReleaseRule();

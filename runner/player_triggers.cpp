@@ -1,5 +1,7 @@
 // The runner's trigger handler: twelve tag tests in a fixed order, and the track rules for gold
 // bars, money particles, obstacles, hurdles and gates.
+#include <algorithm>
+
 #include "audio/sound_manager.h"
 #include "platform/animation.h"
 #include "platform/engine.h"
@@ -18,7 +20,35 @@ constexpr float kKnockBackTime = 0.5f;
 const Vec3 kSparkleOffset(0.0f, 0.7f, 1.0f);
 }  // namespace
 
+// The runner's body is in a volume while any of its colliders overlaps it: only the first of them
+// to enter and the last to leave count, so that a body with a box and a capsule passes a gate once.
+bool Player::bodyEnters(Collider& volume) {
+  forgetLeftVolumes();
+  for (Overlap& o : overlaps_)
+    if (o.volume == &volume) return ++o.contacts == 1;
+  overlaps_.push_back(Overlap{&volume, 1});
+  return true;
+}
+
+bool Player::bodyLeaves(Collider& volume) {
+  for (size_t i = 0; i < overlaps_.size(); ++i)
+    if (overlaps_[i].volume == &volume) {
+      if (--overlaps_[i].contacts > 0) return false;
+      overlaps_.erase(overlaps_.begin() + static_cast<long>(i));
+      return true;
+    }
+  return true;
+}
+
+// A volume switched off, disabled or destroyed leaves without an exit event.
+void Player::forgetLeftVolumes() {
+  overlaps_.erase(std::remove_if(overlaps_.begin(), overlaps_.end(),
+                                 [](const Overlap& o) { return !o.volume || !o.volume->isActiveAndEnabled(); }),
+                  overlaps_.end());
+}
+
 void Player::onTriggerEnter(Collider& other) {
+  if (!bodyEnters(other)) return;
   GameObject& volume = other.gameObject();
   // The tag is read afresh for every test: a branch that changes it changes what later tests see.
   if (volume.compareTag("Enter")) enterTurnMarker(volume);
@@ -37,6 +67,7 @@ void Player::onTriggerEnter(Collider& other) {
 }
 
 void Player::onTriggerExit(Collider& other) {
+  if (!bodyLeaves(other)) return;
   if (other.gameObject().compareTag("Enter") && isTurn) isTurn = false;
 }
 

@@ -293,8 +293,11 @@ TEST(RunnerTurn, LeavingAnyOfTwoOverlappingMarkersEndsTheTurn) {
   rig.leave(first);
   EXPECT_FALSE(rig.player->isTurn);
   // Leaving another kind of volume does nothing.
+  rig.leave(second);
   rig.enter(second);
-  rig.leave(rig.volume("GoldBar"));
+  Collider& bar = rig.volume("GoldBar");
+  rig.enter(bar);
+  rig.leave(bar);
   EXPECT_TRUE(rig.player->isTurn);
 }
 

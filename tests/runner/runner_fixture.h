@@ -284,9 +284,6 @@ class RunnerRig {
     box->size = Vec3(1, 2, 1);
     capsule = &child.addComponent<CapsuleCollider>();
     capsule->radius = 0.4f;
-    // Each of the runner's colliders reports its own entry into a volume; the rig keeps the
-    // capsule out of the volumes' reach so that one pass through a volume is one entry.
-    capsule->center = Vec3(0, -50, 0);
 
     model = &scene.createObject("Model", body);
     anim = &model->addComponent<Animator>();

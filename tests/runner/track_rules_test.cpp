@@ -26,6 +26,33 @@ TEST(RunnerDispatch, UnknownTagsChangeNothingButTheClosingLine) {
   }
 }
 
+TEST(RunnerDispatch, OnePassOfTheBodyIsOneEntryWhateverItsColliders) {
+  RunnerRig rig({.tiles = 10, .wealth = 10});
+  rig.frames(1);
+  rig.tap();
+  Collider& gate = rig.volume("Pos");
+  rig.enter(gate);  // the box
+  rig.enter(gate);  // the capsule
+  EXPECT_EQ(rig.player->GoldTile_Value, 16);
+  rig.leave(gate);
+  rig.enter(gate);
+  EXPECT_EQ(rig.player->GoldTile_Value, 16) << "still inside with one collider";
+  rig.leave(gate);
+  rig.leave(gate);
+  rig.enter(gate);
+  EXPECT_EQ(rig.player->GoldTile_Value, 22) << "a new pass";
+
+  // A volume switched off while the body is in it has been left.
+  Collider& marker = rig.marker(1, 90);
+  rig.enter(marker);
+  marker.gameObject().setActive(false);
+  rig.frames(1);
+  marker.gameObject().setActive(true);
+  rig.player->isTurn = false;
+  rig.enter(marker);
+  EXPECT_TRUE(rig.player->isTurn);
+}
+
 TEST(RunnerDispatch, MoneyParticleOnlyWritesItsLine) {
   RunnerRig rig({.tiles = 10, .wealth = 10});
   rig.frames(1);
@@ -59,6 +86,7 @@ TEST(RunnerGoldBar, FliesIntoTheStackAddingATile) {
   EXPECT_LT(glm::length(sparkles[0]->transform().position() - Vec3(1, 1.2f, 4)), 1e-4f);
 
   // Collected once only: its tag is gone while it flies.
+  rig.leave(bar);
   rig.enter(bar);
   EXPECT_EQ(rig.player->GoldTile_Value, 11);
 
