@@ -80,6 +80,13 @@ void GameManager::GenerateLevels() {
   }
   if (uIManager->NoInternetNotice) uIManager->NoInternetNotice->setActive(false);
 
+  // Both resources are fetched before the old level goes, so a missing one leaves it in place.
+  const std::string number = std::to_string(store.getInt(keys::Level) + 1);
+  Resources& resources = *engine().resources();
+  TemplatePtr levelTemplate = resources.loadTemplate("Levels/Level " + number);
+  const std::string skyPath = "Levels/Mats/Sunset" + number;
+  MaterialPtr sky = resources.loadMaterial(skyPath);
+
   if (GameObject* old = scene().find(HolderName)) {
     // The camera belongs to the scene: it must not go down with the old level, whoever holds it.
     if (cam && cam->transform().isChildOf(old->transform())) cam->transform().setParent(nullptr, true);
@@ -97,14 +104,10 @@ void GameManager::GenerateLevels() {
   GameObject& holder = scene().createObject(HolderName, &transform());
   StageHolder = &holder.transform();
 
-  const std::string number = std::to_string(store.getInt(keys::Level) + 1);
-  Resources& resources = *engine().resources();
-  TemplatePtr levelTemplate = resources.loadTemplate("Levels/Level " + number);
   GameObject& instance = scene().instantiate(*levelTemplate);
   level = &instance.transform();
-  const std::string skyPath = "Levels/Mats/Sunset" + number;
   RenderSettings& render = engine().renderSettings();
-  render.skyMaterial = resources.loadMaterial(skyPath);
+  render.skyMaterial = sky;
   render.skyPath = skyPath;
   engine().trace().record("sky", {{"material", skyPath}});
   level->setParent(StageHolder.get(), true);

@@ -205,6 +205,22 @@ TEST_F(GameManagerTest, OfflineFirstLevelIsBuilt) {
   EXPECT_FALSE(screen("NoInternetNotice")->activeSelf());
 }
 
+TEST_F(GameManagerTest, AMissingTemplateIsAnErrorThatLeavesTheOldLevelInPlace) {
+  start();
+  store().setInt(keys::Level, 30);  // written by an outside tool: not repaired
+  try {
+    game->RestartGame();
+    ADD_FAILURE() << "no error";
+  } catch (const ContentError& e) {
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("Levels/Level 31"));
+  }
+  frames(1);
+  ASSERT_NE(holder(), nullptr);
+  EXPECT_EQ(levelObject()->name(), "Level 1");
+  EXPECT_EQ(label(), "LEVEL 1");
+  EXPECT_EQ(store().getInt(keys::Level), 30);
+}
+
 TEST_F(GameManagerTest, TapStartsPlayOnce) {
   start();
   const size_t from = events.size();
