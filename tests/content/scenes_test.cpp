@@ -140,7 +140,7 @@ TEST_F(ShippedScenes, SoundPlayerClipsAreTheSynthesisedOnesOfTheSameName) {
   const SoundManager& sound = *engine.scene().findObjectOfType<SoundManager>();
   for (const FieldInfo* f : sound.typeInfo()->allFields()) {
     if (f->kind != FieldKind::AudioClip) continue;
-    const AudioClipPtr& clip = std::get<AudioClipPtr>(f->get(sound).value);
+    const AudioClipPtr clip = std::get<AudioClipPtr>(f->get(sound).value);
     ASSERT_TRUE(clip) << f->name;
     EXPECT_EQ(clip->name, f->name);
     EXPECT_TRUE(readWavInfo(clip->file)) << clip->file;
