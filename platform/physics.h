@@ -6,9 +6,11 @@
 //   body.setVelocity(transform().forward() * 3.0f);   capsule.setEnabled(false);
 //
 // Bodies: a Rigidbody moves its object together with every collider on the object and on its
-// descendants, down to the next Rigidbody (a compound body). A kinematic body follows its
-// transform each step; a dynamic one writes its pose back to it after each step, and a script that
-// moves its transform teleports it. Colliders with no body are static; moving them moves them.
+// descendants, down to the next Rigidbody (a compound body); it turns about the middle of those
+// colliders. A kinematic body follows its transform each step; a dynamic one writes its pose back
+// to it after each step, and a script that moves its transform teleports it (keeping its speed).
+// Colliders with no body are static; moving them moves them. Bodies at rest fall asleep and are
+// woken by whatever touches or moves them.
 //
 // Triggers: a collider with isTrigger reports overlaps instead of pushing. When a pair of colliders,
 // at least one a trigger and at least one moving with a body, starts or stops overlapping, both
@@ -108,20 +110,21 @@ class CapsuleCollider : public Collider {
   ColliderShape shape() const override;
 };
 
-// A ball-and-socket joint with cone and twist limits between the Rigidbody on its own object and
-// connectedBody (none: a fixed point in the world), for ragdoll limbs. The joint is made at the
-// poses the two bodies have when they first are both in the world.
+// A ball-and-socket joint with turn limits between the Rigidbody on its own object and
+// connectedBody (none: a fixed point in the world), for ragdoll limbs. The pose the two objects
+// have when the joint is switched on (for a template: as it was built) is the joint's rest; the
+// limits count from there. connectedBody is read at that moment too.
 class CharacterJoint : public Component {
   BD_COMPONENT(CharacterJoint)
  public:
   static void describe(Describer<CharacterJoint>& d);
   Ref<Rigidbody> connectedBody;
   Vec3 anchor{0.0f};             // in the object's local space
-  Vec3 axis{1.0f, 0.0f, 0.0f};   // twist axis, local
+  Vec3 axis{1.0f, 0.0f, 0.0f};   // twist axis, local: along the limb
   Vec3 swingAxis{0.0f, 1.0f, 0.0f};
   float twistLimit = 30.0f;      // degrees either way around axis
-  float swing1Limit = 40.0f;     // degrees of swing
-  float swing2Limit = 40.0f;
+  float swing1Limit = 40.0f;     // degrees either way around axis x swingAxis (a knee's bend)
+  float swing2Limit = 40.0f;     // degrees either way around swingAxis; keep it under 90
 
   void onEnable() override;
   void onDisable() override;

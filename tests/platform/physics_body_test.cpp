@@ -188,6 +188,7 @@ TEST_F(Bodies, ABodyOnAChildOfAMovingBodyIsCarriedWhileKinematic) {
   limbRb.isKinematic = false;
   run(0.5f);
   EXPECT_LT(limb.transform().position().y, 11.0f) << "loose, it falls away from the runner";
+  EXPECT_GT(limb.transform().position().z, 30.0f) << "flying on at the 50 m/s it was carried at";
   EXPECT_NEAR(runner.transform().position().y, 10.0f, 1e-4f) << "without pulling the runner along";
 }
 
