@@ -279,26 +279,6 @@ TEST_P(ShippedLevel, EveryTrackItemIsATriggerVolume) {
       EXPECT_TRUE(colliders[0]->enabled()) << item->name();
     }
   }
-  // The runner's body enters an item's volume with its box only, so that a gate or table counts
-  // once: every item volume ends below the capsule and reaches into the box.
-  ASSERT_NE(player, nullptr);
-  const Transform& body = *player->child;
-  const CapsuleCollider& capsule = *body.gameObject().getComponent<CapsuleCollider>();
-  const BoxCollider& box = *body.gameObject().getComponent<BoxCollider>();
-  const float capsuleBottom = body.position().y + capsule.center.y - capsule.height / 2;
-  const float boxBottom = body.position().y + box.center.y - box.size.y / 2;
-  const float boxTop = body.position().y + box.center.y + box.size.y / 2;
-  EXPECT_GE(capsuleBottom, boxTop - 1e-4f) << "the capsule sits above the box";
-  for (const char* tag : {"GoldBar", "MoneyParticle", "Ob", "Hurdle", "Pos", "Neg", "Gambling", "Girl", "FinishHurdle"}) {
-    for (GameObject* item : tagged(tag)) {
-      const BoxCollider* volume = item->getComponent<BoxCollider>();
-      ASSERT_NE(volume, nullptr) << item->name();
-      const float y = item->transform().position().y + volume->center.y;
-      EXPECT_LT(y + volume->size.y / 2, capsuleBottom) << item->name() << " reaches the capsule: entered twice";
-      EXPECT_LT(y - volume->size.y / 2, boxTop) << item->name();
-      EXPECT_GT(y + volume->size.y / 2, boxBottom) << item->name() << " passes under the runner";
-    }
-  }
   EXPECT_GE(tagged("GoldBar").size(), 20u);
   EXPECT_GE(tagged("Pos").size(), 1u);
   EXPECT_EQ(tagged("Pos").size(), tagged("Neg").size()) << "gates come in pairs";

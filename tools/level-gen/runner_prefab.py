@@ -113,8 +113,7 @@ def runner():
     bones = figures.figure_bones()
     model = node("Model", components=[{"type": "Animator", "controller": "Animators/Runner"}, {"type": "RagDoll"}],
                  children=[node("Changeable_Playerparent", children=[look(t, bones) for t in range(5)])])
-    # The box covers legs and trunk, the capsule the head, one above the other: the track's volumes
-    # reach only the box, so each is entered once (turn markers and stairs, taller, by both).
+    # The box covers legs and trunk, the capsule the head; the crash sites switch off one or the other.
     body = node("Body", components=[{"type": "BoxCollider", "size": [0.7, 1.0, 0.6], "center": [0, 0.6, 0.1]},
                                     {"type": "CapsuleCollider", "radius": 0.3, "height": 0.9, "center": [0, 1.6, 0]}],
                 children=[model, gold_stack(),

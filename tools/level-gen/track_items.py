@@ -7,8 +7,8 @@ GLOW = "Materials/Glow"
 GATE_GOOD = "Materials/GateGood"
 GATE_BAD = "Materials/GateBad"
 
-# Every item's volume reaches from the road to this height: the runner's box (its legs and trunk)
-# passes through it, its capsule (the head) stays above, so one volume is entered once.
+# Every item's volume reaches from the road to this height, where the runner's legs and trunk
+# run through it.
 ITEM_HEIGHT = 1.1
 
 GREEN = "#2fbf5a"
