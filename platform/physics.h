@@ -112,8 +112,8 @@ class CapsuleCollider : public Collider {
 
 // A ball-and-socket joint with turn limits between the Rigidbody on its own object and
 // connectedBody (none: a fixed point in the world), for ragdoll limbs. The pose the two objects
-// have when the joint is switched on (for a template: as it was built) is the joint's rest; the
-// limits count from there. connectedBody is read at that moment too.
+// have when the joint is switched on (for a template: as it was built; for a connectedBody set
+// later, at the next step) is the joint's rest; the limits count from there.
 class CharacterJoint : public Component {
   BD_COMPONENT(CharacterJoint)
  public:

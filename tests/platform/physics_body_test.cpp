@@ -228,6 +228,30 @@ TEST_F(Bodies, AJointHoldsALimbAtItsAnchorWithinItsSwingLimit) {
   }
 }
 
+TEST_F(Bodies, AJointsLimitsCountFromThePoseItRestsInThoughGravityPullsElsewhere) {
+  // An arm held out at 45 degrees from a kinematic shoulder: its joint allows 10 degrees of play.
+  GameObject& shoulder = object("Shoulder", Vec3(0, 5, 0));
+  box(shoulder, Vec3(0.2f));
+  body(shoulder, true);
+  GameObject& arm = object("Arm", Vec3(0, 5, 0), &shoulder.transform());
+  arm.transform().setLocalEulerAngles(Vec3(0, 0, 45));
+  auto& capsule = arm.addComponent<CapsuleCollider>();
+  capsule.radius = 0.1f;
+  capsule.center = Vec3(0, -0.5f, 0);
+  capsule.height = 1.0f;
+  body(arm, false);
+  auto& joint = arm.addComponent<CharacterJoint>();
+  joint.connectedBody = shoulder.getComponent<Rigidbody>();  // set after the joint was switched on
+  joint.axis = Vec3(0, -1, 0);
+  joint.swingAxis = Vec3(0, 0, 1);
+  joint.twistLimit = joint.swing1Limit = joint.swing2Limit = 10;
+  const Quat rest = arm.transform().rotation();
+  run(2.0f);
+  EXPECT_LT(angleBetween(arm.transform().rotation(), rest), 13.0f) << "held near its rest, not hanging straight down";
+  EXPECT_GT(angleBetween(arm.transform().rotation(), rest), 3.0f) << "yet it sagged as far as its play allows";
+  EXPECT_LT(glm::distance(arm.transform().position(), Vec3(0, 5, 0)), 0.02f);
+}
+
 // Counts the fixed steps the engine runs.
 struct StepCounter : Module {
   int steps = 0;

@@ -39,12 +39,19 @@ btTransform inBody(const BodyEntry& b, const btTransform& inObject) {
 
 namespace bullet {
 void captureRest(JointEntry& j) {
-  const btTransform frame = jointFrame(*j.joint);
-  j.inOwn = objectFrame(j.joint->transform()).inverse() * frame;
-  const Rigidbody* connected = j.joint->connectedBody.get();
-  j.inConnected = connected ? objectFrame(connected->transform()).inverse() * frame : frame;
+  j.restConnected = j.joint->connectedBody.get();
+  const btTransform own = objectFrame(j.joint->transform());
+  j.restInConnected = j.restConnected ? objectFrame(j.restConnected->transform()).inverse() * own : own;
 }
 }  // namespace bullet
+
+namespace {
+// The joint's frame in its own object's frame and, at the rest pose, in the connected object's.
+void jointFrames(const JointEntry& j, btTransform& inOwn, btTransform& inConnected) {
+  inOwn = objectFrame(j.joint->transform()).inverse() * jointFrame(*j.joint);
+  inConnected = j.restInConnected * inOwn;
+}
+}  // namespace
 
 void BulletPhysics::Impl::buildJoints() {
   for (auto& jp : joints) {
@@ -58,12 +65,16 @@ void BulletPhysics::Impl::buildJoints() {
       if (it == bodyOf.end() || !it->second->inWorld) continue;
       other = it->second;
     }
+    // A connected body set after the joint was switched on rests where it is now.
+    if (j.joint->connectedBody.get() != j.restConnected) captureRest(j);
     j.a = own->second;
     j.b = other;
+    btTransform inOwn, inConnected;
+    jointFrames(j, inOwn, inConnected);
     // Without a connected body the joint holds on to Bullet's fixed body, which stands at the origin.
     btRigidBody& second = j.b ? *j.b->body : btTypedConstraint::getFixedBody();
-    j.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*j.a->body, second, inBody(*j.a, j.inOwn),
-                                                                    j.b ? inBody(*j.b, j.inConnected) : j.inConnected);
+    j.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*j.a->body, second, inBody(*j.a, inOwn),
+                                                                    j.b ? inBody(*j.b, inConnected) : inConnected);
     // Turns about the frame's x (twist), y (the swing axis) and z axes.
     const float toRad = glm::pi<float>() / 180.0f;
     const btVector3 limit(std::max(0.0f, j.joint->twistLimit) * toRad, std::max(0.0f, j.joint->swing2Limit) * toRad,
@@ -82,8 +93,10 @@ void BulletPhysics::Impl::buildJoints() {
 void BulletPhysics::Impl::refitJoints(const BodyEntry& b) {
   for (auto& j : joints) {
     if (!j->constraint || (j->a != &b && j->b != &b)) continue;
+    btTransform inOwn, inConnected;
+    jointFrames(*j, inOwn, inConnected);
     // A world-fixed joint keeps its second frame in the world.
-    j->constraint->setFrames(inBody(*j->a, j->inOwn), j->b ? inBody(*j->b, j->inConnected) : j->inConnected);
+    j->constraint->setFrames(inBody(*j->a, inOwn), j->b ? inBody(*j->b, inConnected) : inConnected);
   }
 }
 

@@ -90,10 +90,10 @@ btTransform bodyFrame(const Pose& object, const Vec3& centerOfMass);
 
 struct JointEntry {
   CharacterJoint* joint = nullptr;
-  // The joint's frame in the joint object's frame and in the connected object's (or the world's),
-  // taken when the joint was switched on: that pose is the joint's rest.
-  btTransform inOwn;
-  btTransform inConnected;
+  // The joint object's frame in the connected object's (or the world's), taken when the joint was
+  // switched on, or when its connected body was first set: that pose is the joint's rest.
+  btTransform restInConnected;
+  const Rigidbody* restConnected = nullptr;
   BodyEntry* a = nullptr;
   BodyEntry* b = nullptr;  // null: fixed to the world
   std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
