@@ -2,45 +2,9 @@
 // and path sampling all run on memory they already have.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "core_fixtures.h"
 #include "platform/path.h"
-
-namespace {
-// Counts only while an AllocationCounter lives, so the other tests of this program are unaffected.
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-
-class AllocationCounter {
- public:
-  AllocationCounter() {
-    gAllocations = 0;
-    gCounting = true;
-  }
-  ~AllocationCounter() { gCounting = false; }
-  long count() const { return gAllocations; }
-};
-}  // namespace
-
-// AddressSanitizer brings its own allocator, which a partial replacement would mix with: the count
-// is only taken in ordinary builds.
-#ifndef __SANITIZE_ADDRESS__
-void* operator new(std::size_t size) {
-  if (gCounting) ++gAllocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-// The counting operator new above takes its memory from malloc, so free is the matching release;
-// the compiler cannot see that pairing through the replacement.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-#endif
+#include "support/allocation_counter.h"
 
 namespace bd {
 namespace {
@@ -69,9 +33,7 @@ Sequence everyFrame(int* frames) {
 Sequence untilFlag(const bool* flag) { co_await until([flag] { return *flag; }); }
 
 TEST(SteadyFrame, AllocatesNothing) {
-#ifdef __SANITIZE_ADDRESS__
-  GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
-#endif
+  if (!testing::allocationsCounted()) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
   Engine engine;
   Scene& scene = engine.scene();
   LevelPath& path = scene.createObject("Path").addComponent<LevelPath>();
@@ -97,7 +59,7 @@ TEST(SteadyFrame, AllocatesNothing) {
 
   long allocations = 0;
   {
-    AllocationCounter counter;
+    testing::AllocationCounter counter;
     for (int i = 0; i < 10; ++i) {
       engine.input().feedMove(3);
       engine.runFrame(1.0f / 60);

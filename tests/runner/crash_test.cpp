@@ -114,7 +114,9 @@ TEST(RunnerRagDoll, OffAtCreation) {
     for (Rigidbody* b : d.bodies) EXPECT_TRUE(b->isKinematic) << ownBody;
     for (Collider* c : d.colliders) EXPECT_FALSE(c->enabled()) << ownBody;
     EXPECT_EQ(d.doll->rb.get(), d.own);
-    if (ownBody) EXPECT_FALSE(d.own->isKinematic) << "its own body is left as it is";
+    if (ownBody) {
+      EXPECT_FALSE(d.own->isKinematic) << "its own body is left as it is";
+    }
     EXPECT_EQ(d.doll->rbList.size(), d.bodies.size() + (ownBody ? 1 : 0));
     EXPECT_EQ(d.doll->list.size(), d.colliders.size());
   }

@@ -68,7 +68,9 @@ TEST_P(RunnerAddTile, AddsOneTileAndItsWealthBelowTheCap) {
   EXPECT_EQ(rig.player->Player_Changevalue, c.wealthAfter);
   EXPECT_EQ(rig.tilesOn(), c.tilesAfter);
   EXPECT_TRUE(rig.tileOn(0));
-  if (c.tilesAfter > 0) EXPECT_TRUE(rig.tileOn(c.tilesAfter));
+  if (c.tilesAfter > 0) {
+    EXPECT_TRUE(rig.tileOn(c.tilesAfter));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunnerAddTile,
