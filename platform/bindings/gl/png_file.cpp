@@ -1,6 +1,7 @@
 #include "platform/bindings/gl/png_file.h"
 
 #include <stdexcept>
+#include <vector>
 
 #include <stb/stb_image_write.h>
 
@@ -9,7 +10,11 @@ namespace bd {
 void writePng(const ImageData& image, const std::string& path) {
   if (image.width <= 0 || image.height <= 0 || image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4)
     throw std::runtime_error("screenshot '" + path + "': no pixels to write");
-  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4))
+  // The window shows every pixel opaque whatever alpha blending left in the framebuffer: so does the
+  // picture.
+  std::vector<unsigned char> opaque = image.rgba;
+  for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, opaque.data(), image.width * 4))
     throw std::runtime_error("screenshot '" + path + "' cannot be written (is the folder there and writable?)");
 }
 
