@@ -4,11 +4,8 @@
 // dropped tile spawns its falling piece, which does allocate).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "flow/game_manager.h"
@@ -16,22 +13,7 @@
 #include "platform/path.h"
 #include "platform/rendering.h"
 #include "runner/player.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++gAllocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-// The counting operator new above takes its memory from malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -83,7 +65,7 @@ void RunnerFrame(benchmark::State& state) {
   bd::Input& input = track.engine.input();
   bd::Player& player = *track.player;
   int i = 0;
-  const long before = gAllocations;
+  const long before = bd::testing::allocationsSoFar();
   for (auto _ : state) {
     // Back and forth within the lean window.
     input.feedMove((i++ & 63) < 32 ? 2.0f : -2.0f);
@@ -92,7 +74,7 @@ void RunnerFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(player.transform().position());
   }
   state.counters["allocs_per_frame"] =
-      benchmark::Counter(static_cast<double>(gAllocations - before), benchmark::Counter::kAvgIterations);
+      benchmark::Counter(static_cast<double>(bd::testing::allocationsSoFar() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(RunnerFrame)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -108,9 +90,9 @@ void AddGoldTile(benchmark::State& state) {
       player.Player_Changevalue = 0;
       state.ResumeTiming();
     }
-    const long before = gAllocations;
+    const long before = bd::testing::allocationsSoFar();
     player.AddGoldTile(1);
-    allocations += gAllocations - before;
+    allocations += bd::testing::allocationsSoFar() - before;
   }
   state.counters["allocs_per_op"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
@@ -128,9 +110,9 @@ void DropGoldTile(benchmark::State& state) {
       track.engine.runFrame(2.0f);
       state.ResumeTiming();
     }
-    const long before = gAllocations;
+    const long before = bd::testing::allocationsSoFar();
     player.DropGoldTile();
-    allocations += gAllocations - before;
+    allocations += bd::testing::allocationsSoFar() - before;
   }
   state.counters["allocs_per_op"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }

@@ -5,22 +5,16 @@
 #include <new>
 
 namespace {
-std::atomic<bool> gCounting{false};
 std::atomic<long> gAllocations{0};
 }  // namespace
 
 namespace bd::testing {
-AllocationCounter::AllocationCounter() {
-  gAllocations = 0;
-  gCounting = true;
-}
-AllocationCounter::~AllocationCounter() { gCounting = false; }
-long AllocationCounter::count() const { return gAllocations; }
+long allocationsSoFar() { return gAllocations; }
 }  // namespace bd::testing
 
 #ifndef __SANITIZE_ADDRESS__
 void* operator new(std::size_t size) {
-  if (gCounting) ++gAllocations;
+  ++gAllocations;
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Counts the program's allocations while an AllocationCounter lives (one at a time), for tests that
-// a steady frame or operation allocates nothing. The counting operator new is linked into every
-// test program (allocation_counter.cpp). AddressSanitizer brings an allocator of its own that a
+// Counts the program's allocations, for tests and benchmarks that a steady frame or operation
+// allocates nothing. The counting operator new is linked into every test and benchmark program
+// (allocation_counter.cpp). AddressSanitizer brings an allocator of its own that a
 // replacement would mix with, so there nothing is counted and allocationsCounted() is false.
 namespace bd::testing {
 
@@ -13,13 +13,17 @@ constexpr bool allocationsCounted() {
 #endif
 }
 
+// Every allocation made through operator new since the program started.
+long allocationsSoFar();
+
+// The allocations made since this counter was made.
 class AllocationCounter {
  public:
-  AllocationCounter();
-  ~AllocationCounter();
-  AllocationCounter(const AllocationCounter&) = delete;
-  AllocationCounter& operator=(const AllocationCounter&) = delete;
-  long count() const;
+  AllocationCounter() : start_(allocationsSoFar()) {}
+  long count() const { return allocationsSoFar() - start_; }
+
+ private:
+  long start_;
 };
 
 }  // namespace bd::testing
