@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "flow/game_fixture.h"
 #include "flow/stored_keys.h"
 #include "platform/log.h"
@@ -56,7 +58,7 @@ TEST_F(SoundManagerTest, EveryEffectPlaysItsClipOnceOverTheOthersWhileSoundIsOn)
   start();
   for (const Effect& e : kEffects) {
     const size_t from = events.size();
-    (sound->*e.play)();
+    std::invoke(e.play, *sound);
     EXPECT_THAT(audioSince(from), ElementsAre(std::string("audio source=audiosource action=oneshot clip=") + e.clip)) << e.method;
   }
   EXPECT_EQ(audio.soundingClips("audiosource").size(), std::size(kEffects)) << "one-shots overlap";
@@ -67,7 +69,7 @@ TEST_F(SoundManagerTest, EveryEffectIsSilentWhileSoundIsOffWhateverTheOffValue) 
     store().setInt(keys::Sound, off);
     if (!sound) start();
     const size_t from = events.size();
-    for (const Effect& e : kEffects) (sound->*e.play)();
+    for (const Effect& e : kEffects) std::invoke(e.play, *sound);
     EXPECT_THAT(audioSince(from), IsEmpty()) << off;
   }
 }

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "flow/game_fixture.h"
 #include "flow/stored_keys.h"
 #include "platform/animation.h"
@@ -86,7 +88,7 @@ TEST_P(LevelNumbering, CountsWrapsAndBuildsTheNextTemplate) {
   store().setInt(keys::Stage, c.stage);
   start();
   const size_t from = events.size();
-  (game->*c.op)();
+  std::invoke(c.op, *game);
   EXPECT_EQ(store().getInt(keys::Level), c.storedLevel);
   EXPECT_EQ(store().getInt(keys::Stage), c.storedStage);
   EXPECT_THAT(builds(from), ElementsAre(std::string("instantiate template=") + c.templatePath));

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "flow/game_fixture.h"
 #include "flow/stored_keys.h"
 
@@ -49,7 +51,7 @@ TEST_F(UIManagerTest, EachOperationSetsOnlyTheScreensItNames) {
   };
   for (const Case& c : cases) {
     setScreens(c.before);
-    (ui->*c.op)();
+    std::invoke(c.op, *ui);
     EXPECT_EQ(screens(), c.after) << c.name;
   }
 }
