@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -13,7 +14,27 @@ extern char** environ;
 
 namespace e2e {
 
-int runProcess(const std::vector<std::string>& args, const std::filesystem::path& outputFile) {
+namespace {
+std::vector<std::string> environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (const std::string& add : extra) {
+    const std::string name = add.substr(0, add.find('=') + 1);
+    auto it = std::find_if(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    if (it == env.end())
+      env.push_back(add);
+    else
+      *it += ":" + add.substr(name.size());
+  }
+  return env;
+}
+}  // namespace
+
+int runProcess(const std::vector<std::string>& args, const std::filesystem::path& outputFile, const std::vector<std::string>& extraEnv) {
+  std::vector<std::string> env = environment(extraEnv);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(BD_APP_PATH));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -24,7 +45,7 @@ int runProcess(const std::vector<std::string>& args, const std::filesystem::path
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, BD_APP_PATH, &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, BD_APP_PATH, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     ADD_FAILURE() << "cannot start " << BD_APP_PATH << ": " << std::strerror(spawned);
@@ -54,10 +75,22 @@ void AppTest::TearDown() {
 std::vector<std::string> AppTest::fixtureContent() { return {"--content", sourceFile("content").string()}; }
 
 AppResult AppTest::runHeadless(const std::string& scenario, std::vector<std::string> extraArgs) {
+  return runGame({"--headless"}, scenario, extraArgs, {});
+}
+
+AppResult AppTest::runWindowed(const std::string& scenario, std::vector<std::string> extraArgs) {
+  // Mesa's software GL driver keeps a few blocks of its worker threads past shutdown, with stacks
+  // that cannot be unwound: a sanitizer build checks the windowed app for memory errors, not leaks.
+  return runGame({}, scenario, extraArgs, {"ASAN_OPTIONS=detect_leaks=0"});
+}
+
+AppResult AppTest::runGame(std::vector<std::string> args, const std::string& scenario, const std::vector<std::string>& extraArgs,
+                           const std::vector<std::string>& extraEnv) {
   const std::string run = std::to_string(++runs_);
   const std::filesystem::path trace = scratch("trace" + run + ".jsonl");
   const std::filesystem::path output = scratch("output" + run + ".txt");
-  std::vector<std::string> args{"--headless", "--trace", trace.string()};
+  args.push_back("--trace");
+  args.push_back(trace.string());
   if (!scenario.empty()) {
     args.push_back("--scenario");
     args.push_back(sourceFile("scenarios/" + scenario).string());
@@ -65,7 +98,7 @@ AppResult AppTest::runHeadless(const std::string& scenario, std::vector<std::str
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
 
   AppResult r;
-  r.exitCode = runProcess(args, output);
+  r.exitCode = runProcess(args, output, extraEnv);
   std::ifstream out(output);
   std::stringstream text;
   text << out.rdbuf();

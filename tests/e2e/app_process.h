@@ -17,8 +17,10 @@ struct AppResult {
   TraceFile trace;
 };
 
-// The app with these arguments; its output goes to outputFile.
-int runProcess(const std::vector<std::string>& args, const std::filesystem::path& outputFile);
+// The app with these arguments and the test's environment plus extraEnv ("NAME=value"; a name
+// already set gets the value appended after a colon); its output goes to outputFile.
+int runProcess(const std::vector<std::string>& args, const std::filesystem::path& outputFile,
+               const std::vector<std::string>& extraEnv = {});
 
 // tests/e2e/<name> in the source tree.
 std::filesystem::path sourceFile(const std::string& name);
@@ -31,11 +33,15 @@ class AppTest : public testing::Test {
   // A headless run of scenarios/<scenario> (none when empty), traced to a file of the scratch
   // folder, with the extra arguments.
   AppResult runHeadless(const std::string& scenario, std::vector<std::string> extraArgs = {});
+  // The same in a window (the offscreen video driver gives one with no display).
+  AppResult runWindowed(const std::string& scenario, std::vector<std::string> extraArgs = {});
   // The arguments that put the fixture content (tests/e2e/content) first.
   static std::vector<std::string> fixtureContent();
   std::filesystem::path scratch(const std::string& name) const { return scratch_ / name; }
 
  private:
+  AppResult runGame(std::vector<std::string> args, const std::string& scenario, const std::vector<std::string>& extraArgs,
+                    const std::vector<std::string>& extraEnv);
   std::filesystem::path scratch_;
   int runs_ = 0;
 };

@@ -126,7 +126,7 @@ TEST_F(FixtureRun, TheAdNetworkFollowsTheAdsOption) {
     std::vector<std::string> events;  // after the request
   };
   const Case cases[] = {
-      {"fill", {"loaded", "opening", "closed", "request", "loaded", "opening"}},
+      {"fill", {"loaded", "opening", "reward", "closed", "request", "loaded", "opening"}},
       {"nofill", {"failed-to-load"}},
       {"fail", {"loaded", "failed-to-show", "failed-to-show"}},
   };

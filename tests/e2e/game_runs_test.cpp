@@ -1,5 +1,7 @@
 // The game itself, on its own scenes and levels: first launch, the start screen, the first tap,
 // progress kept between launches, the network gate's notice and a level skipped through a video.
+#include <fstream>
+
 #include "app_process.h"
 
 namespace e2e {
@@ -121,6 +123,22 @@ TEST_F(GameRun, TheSameScenarioAndSeedWriteTheSameTrace) {
   const AppResult second = run("game_tap_to_start.jsonl", {"--set", "accept=1", "--seed", "7"});
   ASSERT_GT(first.trace.lines().size(), 10u);
   EXPECT_EQ(first.trace.lines(), second.trace.lines());
+}
+
+TEST_F(GameRun, InAWindowThePlayersDataIsKeptNextToTheStore) {
+  const std::filesystem::path shot = scratch("game.png");
+  const AppResult r = runWindowed("game_accept_in_window.jsonl", {"--store", scratch("data/prefs.db").string(), "--seconds", "0.8",
+                                                                  "--screenshot", shot.string(), "--at", "0.7"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(r.trace.has("scene", {{"index", 1}}));
+  EXPECT_EQ(r.trace.endStore()["accept"], 1);
+  EXPECT_TRUE(std::filesystem::is_regular_file(scratch("data/prefs.db")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(scratch("data/consent.db")));
+  std::ifstream analytics(scratch("data/analytics.log"));
+  std::string firstEvent;
+  std::getline(analytics, firstEvent);
+  EXPECT_NE(firstEvent.find("initialise"), std::string::npos) << firstEvent;
+  EXPECT_GT(std::filesystem::file_size(shot), 1000u);
 }
 
 }  // namespace
