@@ -1,5 +1,7 @@
 #include "runner/changeable_player.h"
 
+#include <functional>
+
 #include <string>
 
 #include "audio/sound_manager.h"
@@ -51,7 +53,7 @@ void Changeable_Player::onEnable() {
       missingContent(gameObject(), "gauge material for tier " + std::to_string(playerNo) + " in 'PowerMaterial_List'");
     player->Power_Mat = PowerMaterial_List[static_cast<size_t>(playerNo)];
     player->Anim->setTrigger(tiers[playerNo].trigger);
-    ((*SoundManager::instance).*tiers[playerNo].sound)();
+    std::invoke(tiers[playerNo].sound, *SoundManager::instance);
   }
   GameObject& burst = scene().instantiate(requiredTemplate(Particle, gameObject(), "Particle"), transform().position(), identityQuat());
   burst.transform().setParent(Parent.get(), true);
