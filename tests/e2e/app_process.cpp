@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -15,17 +16,22 @@ extern char** environ;
 namespace e2e {
 
 namespace {
+// Sets NAME=value in env; a value already there stays unless replace.
+void setVariable(std::vector<std::string>& env, const std::string& assignment, bool replace) {
+  const std::string name = assignment.substr(0, assignment.find('=') + 1);
+  auto it = std::find_if(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+  if (it == env.end())
+    env.push_back(assignment);
+  else if (replace)
+    *it = assignment;
+}
+
 std::vector<std::string> environment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  for (const std::string& add : extra) {
-    const std::string name = add.substr(0, add.find('=') + 1);
-    auto it = std::find_if(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; });
-    if (it == env.end())
-      env.push_back(add);
-    else
-      *it += ":" + add.substr(name.size());
-  }
+  setVariable(env, "SDL_AUDIODRIVER=dummy", false);
+  setVariable(env, "SDL_VIDEODRIVER=offscreen", false);
+  for (const std::string& assignment : extra) setVariable(env, assignment, true);
   return env;
 }
 }  // namespace
@@ -81,7 +87,8 @@ AppResult AppTest::runHeadless(const std::string& scenario, std::vector<std::str
 AppResult AppTest::runWindowed(const std::string& scenario, std::vector<std::string> extraArgs) {
   // Mesa's software GL driver keeps a few blocks of its worker threads past shutdown, with stacks
   // that cannot be unwound: a sanitizer build checks the windowed app for memory errors, not leaks.
-  return runGame({}, scenario, extraArgs, {"ASAN_OPTIONS=detect_leaks=0"});
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return runGame({}, scenario, extraArgs, {"ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0"});
 }
 
 AppResult AppTest::runGame(std::vector<std::string> args, const std::string& scenario, const std::vector<std::string>& extraArgs,

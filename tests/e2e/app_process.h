@@ -17,8 +17,9 @@ struct AppResult {
   TraceFile trace;
 };
 
-// The app with these arguments and the test's environment plus extraEnv ("NAME=value"; a name
-// already set gets the value appended after a colon); its output goes to outputFile.
+// The app with these arguments and the test's environment, where silent audio and an off-screen
+// window are the defaults and extraEnv ("NAME=value") replaces what it names; its output goes to
+// outputFile.
 int runProcess(const std::vector<std::string>& args, const std::filesystem::path& outputFile,
                const std::vector<std::string>& extraEnv = {});
 
