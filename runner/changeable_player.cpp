@@ -1,7 +1,6 @@
 #include "runner/changeable_player.h"
 
 #include <functional>
-
 #include <string>
 
 #include "audio/sound_manager.h"
