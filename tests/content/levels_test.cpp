@@ -1,6 +1,7 @@
 // The 21 shipped levels and their skies: each loads and builds, and holds what the runner's rules
 // need of a level (one runner with its references, a path whose turns lie inside turn markers,
-// the gold stack, the five looks, the finish area on the straight end), and the levels grow harder.
+// the gold stack, the five looks, the finish area on the straight end), every hazard can be
+// steered round and none traps a knocked-back runner, and the levels grow longer and harder.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -238,6 +239,73 @@ TEST_P(ShippedLevel, HurdlesStandOnStretchesAlongTheAxisTheirMarkerNames) {
     for (float back : {0.0f, 6.0f})
       EXPECT_GT(glm::dot(path.directionAtDistance(at - back, EndOfPathMode::Stop), axisOf(no)), 0.9995f) << hurdle->name();
   }
+}
+
+// Where a track item stands across the road: its distance along the path, its sideways offset
+// and the half-width of its volume.
+struct Crossing {
+  std::string name;
+  float at, offset, halfWidth;
+};
+
+std::vector<Crossing> crossings(const LevelPath& path, const std::vector<GameObject*>& items) {
+  std::vector<Crossing> out;
+  for (GameObject* item : items) {
+    const Vec3 p = item->transform().position();
+    const float at = path.closestDistanceToPoint(p);
+    const Vec3 dir = path.directionAtDistance(at, EndOfPathMode::Stop);
+    const Vec3 right = glm::normalize(glm::cross(Vec3(0, 1, 0), dir));
+    const BoxCollider* box = item->getComponent<BoxCollider>();
+    out.push_back({item->name(), at, glm::dot(p - path.pointAtDistance(at, EndOfPathMode::Stop), right),
+                   box ? box->size.x * 0.5f * item->transform().lossyScale().x : 0.0f});
+  }
+  return out;
+}
+
+TEST_P(ShippedLevel, EveryHazardLeavesAFreeLineWithinTheBodysReach) {
+  ASSERT_NE(player, nullptr);
+  const LevelPath& path = *player->levelPath;
+  const float bodyHalfWidth = player->child->gameObject().getComponent<BoxCollider>()->size.x * 0.5f;
+  std::vector<GameObject*> hazardItems;
+  for (const char* tag : {"Ob", "Hurdle", "Neg", "Gambling", "Girl", "FinishHurdle"})
+    for (GameObject* o : tagged(tag)) hazardItems.push_back(o);
+  const std::vector<Crossing> hazards = crossings(path, hazardItems);
+  for (const Crossing& h : hazards) {
+    // Every hazard within a body's length of this one stands across the road at the same time.
+    bool free = false;
+    for (float x = player->leftRightMin; x <= player->leftRightMax + 1e-4f && !free; x += 0.05f) {
+      bool clear = true;
+      for (const Crossing& other : hazards)
+        if (std::abs(other.at - h.at) < 1.5f && std::abs(x - other.offset) < other.halfWidth + bodyHalfWidth + 0.1f) clear = false;
+      free = clear;
+    }
+    EXPECT_TRUE(free) << h.name << " at distance " << h.at << " leaves no line the body can slide to";
+  }
+}
+
+TEST_P(ShippedLevel, NothingBehindAHurdleIsPassedAgainAfterItsKnockBack) {
+  ASSERT_NE(player, nullptr);
+  const LevelPath& path = *player->levelPath;
+  std::vector<GameObject*> lasting;  // items that stay where they are once passed
+  for (const char* tag : {"Pos", "Neg", "Hurdle"})
+    for (GameObject* o : tagged(tag)) lasting.push_back(o);
+  const std::vector<Crossing> items = crossings(path, lasting);
+  // Six units back from where the body first touches the hurdle, and a body's length more.
+  constexpr float kBehind = 6.0f + 1.5f;
+  for (const Crossing& hurdle : crossings(path, tagged("Hurdle")))
+    for (const Crossing& item : items)
+      EXPECT_FALSE(item.at < hurdle.at - 0.1f && item.at > hurdle.at - kBehind)
+          << item.name << " lies " << hurdle.at - item.at << " units behind " << hurdle.name << ": a knocked-back runner meets it again";
+}
+
+TEST_P(ShippedLevel, TheRunTakesTwentyFiveSecondsOnTheFirstLevelGrowingToFiftyOnTheLast) {
+  ASSERT_NE(player, nullptr);
+  const auto lines = tagged("FinishLine");
+  ASSERT_EQ(lines.size(), 1u);
+  const float toFinish = player->levelPath->closestDistanceToPoint(lines[0]->transform().position());
+  const float seconds = toFinish / player->speed;
+  const float planned = 25.0f + 25.0f * static_cast<float>(GetParam() - 1) / (kLevels - 1);
+  EXPECT_NEAR(seconds, planned, 0.05f * planned) << "from the tap to the finish line at the runner's speed";
 }
 
 TEST_P(ShippedLevel, TheFinishAreaStandsOnTheStraightEndFacingAlongIt) {

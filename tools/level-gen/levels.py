@@ -4,7 +4,8 @@ Tune a level by changing its row; every count is how many of that kind of slot t
   turns     quarter turns (the track alternates right and left)
   pitch     track length given to one slot (shorter: denser)
   speed     the runner's path speed
-  bars      lines of five gold bars
+  gold      share of each slot's free lane lined with gold bars (1: all of it)
+  bars      slots that are just a line of gold bars
   gates     good and bad gates side by side
   obs       obstacle slots (one block; two from the `wide` level on)
   hurdles   hurdles across two of the three lanes
@@ -19,41 +20,43 @@ import random
 from content import PAINT, mesh, nested, node, part, r, write_material, write_template
 from track import Track, TURN_RADIUS, forward, right
 
-COLUMNS = ("turns", "pitch", "speed", "bars", "gates", "obs", "hurdles", "tables", "girls", "money", "split")
+COLUMNS = ("turns", "pitch", "speed", "gold", "bars", "gates", "obs", "hurdles", "tables", "girls", "money", "split")
 TABLE = [
-    # turns pitch speed bars gates obs hurdles tables girls money split
-    (2, 11.0, 5.0, 7, 2, 1, 1, 0, 0, 1, False),   # 1
-    (2, 10.5, 5.0, 8, 3, 2, 1, 0, 0, 1, False),   # 2
-    (2, 10.5, 5.1, 8, 3, 2, 2, 1, 1, 1, False),   # 3
-    (3, 10.0, 5.2, 9, 3, 3, 2, 1, 1, 1, False),   # 4
-    (3, 10.0, 5.3, 9, 4, 3, 3, 1, 1, 2, True),    # 5
-    (3, 9.8, 5.4, 10, 4, 4, 3, 1, 2, 2, False),   # 6
-    (3, 9.6, 5.5, 10, 4, 4, 4, 2, 1, 2, False),   # 7
-    (4, 9.4, 5.5, 11, 4, 5, 4, 2, 2, 2, True),    # 8
-    (4, 9.2, 5.6, 11, 5, 5, 5, 2, 2, 2, False),   # 9
-    (4, 9.0, 5.7, 12, 5, 6, 5, 2, 2, 2, True),    # 10
-    (4, 9.0, 5.8, 12, 5, 6, 6, 2, 3, 3, False),   # 11
-    (5, 8.8, 5.8, 13, 5, 7, 6, 3, 2, 3, True),    # 12
-    (5, 8.6, 5.9, 13, 6, 7, 7, 3, 3, 3, False),   # 13
-    (5, 8.4, 6.0, 14, 6, 8, 7, 3, 3, 3, True),    # 14
-    (5, 8.3, 6.0, 14, 6, 8, 8, 3, 3, 3, False),   # 15
-    (6, 8.2, 6.1, 15, 6, 9, 8, 3, 4, 3, True),    # 16
-    (6, 8.1, 6.2, 15, 7, 9, 9, 4, 3, 3, False),   # 17
-    (6, 8.0, 6.3, 16, 7, 10, 9, 4, 4, 4, True),   # 18
-    (6, 7.9, 6.3, 16, 7, 10, 10, 4, 4, 4, False),  # 19
-    (7, 7.8, 6.4, 17, 8, 11, 10, 4, 5, 4, True),  # 20
-    (7, 7.6, 6.5, 18, 8, 12, 11, 5, 5, 4, True),  # 21
+    # turns pitch speed gold bars gates obs hurdles tables girls money split
+    (2, 7.4, 5.0, 1.0, 2, 3, 1, 1, 0, 0, 0, False),     # 1
+    (2, 6.4, 5.0, 1.0, 2, 3, 2, 1, 0, 0, 1, False),     # 2
+    (2, 6.7, 5.1, 1.0, 2, 3, 1, 1, 1, 1, 1, False),     # 3
+    (2, 6.9, 5.2, 0.95, 3, 2, 2, 1, 1, 1, 1, False),    # 4
+    (2, 7.1, 5.3, 0.95, 3, 2, 2, 2, 1, 1, 1, True),     # 5
+    (3, 5.6, 5.4, 0.75, 3, 3, 2, 2, 1, 1, 1, False),    # 6
+    (3, 6.0, 5.5, 0.72, 3, 3, 3, 2, 1, 1, 1, False),    # 7
+    (3, 6.4, 5.5, 0.7, 3, 3, 3, 2, 1, 1, 1, True),      # 8
+    (3, 6.7, 5.6, 0.66, 3, 3, 3, 3, 1, 1, 1, False),    # 9
+    (4, 5.6, 5.7, 0.62, 3, 3, 3, 3, 1, 2, 1, True),     # 10
+    (4, 5.9, 5.8, 0.6, 3, 3, 4, 3, 1, 2, 1, False),     # 11
+    (4, 6.3, 5.8, 0.58, 3, 3, 4, 3, 2, 1, 1, True),     # 12
+    (4, 6.6, 5.9, 0.55, 3, 3, 4, 3, 2, 2, 1, False),    # 13
+    (5, 5.7, 6.0, 0.52, 3, 4, 4, 3, 2, 2, 1, True),     # 14
+    (5, 5.8, 6.0, 0.5, 3, 4, 4, 4, 2, 2, 1, False),     # 15
+    (5, 6.4, 6.1, 0.48, 3, 4, 4, 4, 2, 2, 1, True),     # 16
+    (5, 6.6, 6.2, 0.47, 3, 4, 5, 4, 2, 2, 1, False),    # 17
+    (6, 5.9, 6.3, 0.46, 4, 4, 5, 4, 2, 2, 1, True),     # 18
+    (6, 6.0, 6.3, 0.45, 4, 4, 5, 4, 2, 3, 1, False),    # 19
+    (6, 6.8, 6.4, 0.45, 4, 4, 5, 4, 2, 2, 1, True),     # 20
+    (6, 7.1, 6.5, 0.45, 4, 4, 5, 4, 2, 3, 1, True),     # 21
 ]
 WIDE_OBSTACLES_FROM = 8     # from this level on an obstacle slot holds two blocks
 
 LANES = (-1.6, 0.0, 1.6)
 ROAD_WIDTH = 6.0
 RAIL_OFFSET = 3.45
-START_CLEAR = 14.0          # the first slot starts this far from the start
-TURN_CLEAR = 9.0            # no slot this close to a turn
-FINISH_STRETCH = 34.0       # the straight before the finish line holds no slot
+START_CLEAR = 6.0           # the first slot starts this far from the start
+TURN_CLEAR = 4.0            # no slot this close to a turn (a hurdle's knock-back stays on its stretch)
+FINISH_STRETCH = 26.0       # the straight before the finish line holds only its run-up of bars or the split
 PAST_FINISH = 3.0           # the path runs on a little past the finish line
 MARKER_MARGIN = 3.6         # how far a turn marker reaches beyond its arc, every way
+BAR_STEP = 1.25             # gap between the bars of a line: each is a pass of its own
+HAZARD_GAP = 1.8            # a line of bars in a hazard's slot stops this short of it, either side
 
 # Sky (top, bottom) colours: dusk palettes, one per level.
 SKIES = [
@@ -82,7 +85,29 @@ def slot_kinds(level, rng):
              + ["girl"] * t["girls"] + ["money"] * t["money"] + ["bars"] * (t["bars"] - 2))
     rng.shuffle(kinds)
     # Every level opens with gold to pick up before the first thing that costs.
-    return ["bars", "bars"] + kinds
+    return clear_behind_hurdles(["bars", "bars"] + kinds)
+
+
+# A hurdle knocks the runner six units back: a gate or hurdle in the slot before it would be
+# passed again and again (a loop a runner that is not steered never leaves, and wealth to farm).
+PASSED_AGAIN = ("gates", "hurdle")
+
+
+def clear_behind_hurdles(kinds):
+    """The slots in their order, each hurdle moved on to the first place not right after a gate or hurdle."""
+    out, waiting = [], 0
+    for kind in kinds:
+        if kind == "hurdle":
+            waiting += 1
+        else:
+            out.append(kind)
+        while waiting and out[-1] not in PASSED_AGAIN:
+            out.append("hurdle")
+            waiting -= 1
+    for _ in range(waiting):
+        spot = next(i for i in range(len(out), 0, -1) if out[i - 1] not in PASSED_AGAIN and (i == len(out) or out[i] != "hurdle"))
+        out.insert(spot, "hurdle")
+    return out
 
 
 def stretch_lengths(level, slots):
@@ -99,55 +124,77 @@ def stretch_lengths(level, slots):
 
 
 class Layout:
-    """Items of one level, as nested template children, with their place along the track."""
+    """Items of one level, as nested template children, with their place along the track.
 
-    def __init__(self, track, rng):
-        self.track, self.rng, self.items, self.count = track, rng, [], {}
+    `placed` keeps (prefab, distance along the track, sideways offset) of every item, for the tools
+    that plan a run through the level."""
+
+    def __init__(self, track, rng, gold):
+        self.track, self.rng, self.gold, self.items, self.count, self.placed = track, rng, gold, [], {}, []
 
     def add(self, prefab, s, lateral=0.0, yaw_offset=0.0, height=0.0, overrides=None):
         p, yaw = self.track.place(s, lateral, height)
         n = self.count.get(prefab, 0) + 1
         self.count[prefab] = n
+        self.placed.append((prefab, s, lateral))
         self.items.append(nested("Prefabs/Track/" + prefab, "%s %d" % (prefab, n), list(p), [0, yaw + yaw_offset, 0], overrides))
 
-    def bar_line(self, s, lane, n=5, step=1.3, to_lane=None):
+    def bar_line(self, s, lane, n=5, step=BAR_STEP, to_lane=None):
         for i in range(n):
             lateral = lane if to_lane is None or i < n // 2 else to_lane
             self.add("GoldBar", s + i * step, lateral)
+
+    def bars_over(self, start, end, lane, to_lane=None):
+        """A line of bars from start to end, as long as the level's gold share allows."""
+        length = (end - start) * self.gold
+        n = int(length / BAR_STEP) + 1
+        if length >= 0 and n >= 1:
+            self.bar_line(start + (end - start - length) / 2, lane, n, BAR_STEP, to_lane)
+
+    def around(self, s, pitch, mid, lane):
+        """Bars in a free lane through a hazard's slot, broken off on both sides of the hazard."""
+        self.bars_over(s + 0.5, mid - HAZARD_GAP, lane)
+        self.bars_over(mid + HAZARD_GAP, s + pitch - 0.5, lane)
 
     def slot(self, kind, s, pitch, level):
         rng, mid = self.rng, s + pitch / 2
         if kind == "bars":
             lane = rng.choice(LANES)
             others = [l for l in LANES if l != lane]
-            self.bar_line(s + 0.5, lane, 5, min(1.3, (pitch - 1) / 5), rng.choice(others) if rng.random() < 0.35 else None)
+            self.bars_over(s + 0.5, s + pitch - 0.5, lane, rng.choice(others) if rng.random() < 0.35 else None)
         elif kind == "money":
             lane = rng.choice(LANES)
             self.add("MoneyParticle", mid, lane)
-            self.bar_line(s + 0.5, [l for l in LANES if l != lane][0], 3)
+            self.bars_over(s + 0.5, s + pitch - 0.5, rng.choice([l for l in LANES if l != lane]))
         elif kind == "gates":
             good = rng.choice((-1.5, 1.5))
             self.add("Pos", mid, good)
             self.add("Neg", mid, -good)
+            # The gold leads into the good gate and on beyond it.
+            self.around(s, pitch, mid, 1.6 if good > 0 else -1.6)
         elif kind == "obs":
             lanes = rng.sample(LANES, 2 if level >= WIDE_OBSTACLES_FROM else 1)
             for lane in lanes:
                 self.add("Ob", mid, lane)
-            free = [l for l in LANES if l not in lanes]
-            self.bar_line(mid - 3.0, rng.choice(free), 2, 1.2)
+            self.around(s, pitch, mid, rng.choice([l for l in LANES if l not in lanes]))
         elif kind == "hurdle":
             side = rng.choice((-1, 1))
             self.add("Hurdle", mid, -0.9 * side)
-            self.bar_line(mid - 3.5, 1.9 * side, 3, 1.2)
+            self.around(s, pitch, mid, 1.9 * side)
         elif kind == "table":
             lane = rng.choice(LANES)
             self.add("Gambling", mid, lane)
-            self.bar_line(s + 0.5, [l for l in LANES if l != lane][rng.randrange(2)], 3)
+            self.around(s, pitch, mid, rng.choice([l for l in LANES if abs(l - lane) > 1.0]))
         elif kind == "girl":
             lane = rng.choice(LANES)
             self.add("Girl", mid, lane, 180)
+            self.around(s, pitch, mid, rng.choice([l for l in LANES if l != lane]))
         else:
             raise ValueError("unknown slot kind " + kind)
+
+    def turn_gold(self, turn):
+        """A line of bars round a bend and the clear stretches either side of it, in one lane."""
+        self.bars_over(turn.start - TURN_CLEAR + 0.5, turn.end + TURN_CLEAR - 0.5, self.rng.choice(LANES))
 
 
 def turn_markers(track):
@@ -245,7 +292,7 @@ def build(level):
     kinds = slot_kinds(level, rng)
     lengths, per_straight = stretch_lengths(level, len(kinds))
     track = Track(lengths)
-    layout = Layout(track, rng)
+    layout = Layout(track, rng, t["gold"])
 
     queue = list(kinds)
     for i, piece in enumerate(track.straights()):
@@ -254,15 +301,18 @@ def build(level):
             layout.slot(queue.pop(0), s, t["pitch"], level)
             s += t["pitch"]
 
+    for turn in track.turns():
+        layout.turn_gold(turn)
+
     last = track.straights()[-1]
     finish = track.length - PAST_FINISH
     if t["split"]:
         side = rng.choice((-1, 1))
         layout.add("Divider", finish - 14.0, 0.0)
         layout.add("FinishHurdle", finish - 9.0, 1.5 * side)
-        layout.bar_line(finish - 20.0, -1.6 * side, 5)
+        layout.bar_line(finish - 21.0, -1.6 * side, 6)
     else:
-        layout.bar_line(finish - 22.0, 0.0, 6)
+        layout.bar_line(finish - 24.0, 0.0, 13)
     assert finish - 24.0 > last.start, "the finish stretch must be straight"
 
     finish_pos, finish_yaw = track.place(finish)
@@ -276,12 +326,12 @@ def build(level):
         nested("Prefabs/Runner", "Runner", [0, 0, 0], [0, 0, 0], {"": {"components": {"Player": player}}}),
         nested("Prefabs/FinishArea", "FinishArea", list(finish_pos), [0, finish_yaw, 0]),
     ]
-    return node("Level %d" % level, children=children), track
+    return node("Level %d" % level, children=children), track, layout
 
 
 def write_all():
     for level in range(1, len(TABLE) + 1):
-        root, _ = build(level)
+        root, _, _ = build(level)
         write_template("Levels/Level %d" % level, root)
         top, bottom = SKIES[level - 1]
         write_material("Levels/Mats/Sunset%d" % level, "Sky", top, colorBottom=bottom)

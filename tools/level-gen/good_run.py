@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""Plans a good run through a level (every bar it can reach and every good gate, no hazard) and
+writes it as a headless scenario of finger drags; also writes the end-to-end play scenarios.
+
+    python3 tools/level-gen/good_run.py --level 4 --out run.jsonl     one level's good run
+    python3 tools/level-gen/good_run.py --careless --level 4 ...      the tap and no steering
+    python3 tools/level-gen/good_run.py --scenarios                   rewrites tests/e2e/scenarios/play_*.jsonl
+
+Run the scenarios again after a change to the levels: their drags follow the layout."""
+import argparse
+import json
+import os
+
+import levels
+
+# The runner's body box, as the runner prefab builds it: sideways half-width, and how far it
+# reaches ahead of and behind the path point.
+BODY_HALF_WIDTH = 0.35
+BODY_AHEAD, BODY_BEHIND = 0.4, 0.2
+SAFETY = 0.15                 # sideways margin kept from a hazard's volume
+PIXELS_PER_UNIT = 1 / 0.015   # a drag of one pixel slides the body 0.015 units
+BOUND = 2.4                   # the body's sideways bounds
+
+# Half-width, half-depth of every item's volume (track_items.py), and what passing it is worth.
+VOLUMES = {
+    "GoldBar": (0.45, 0.45), "MoneyParticle": (0.7, 0.5), "Ob": (0.65, 0.4), "Hurdle": (1.8, 0.3),
+    "Pos": (1.35, 0.3), "Neg": (1.35, 0.3), "Gambling": (1.1, 0.7), "Girl": (0.6, 0.5), "FinishHurdle": (1.4, 0.4),
+}
+GAIN = {"GoldBar": 1, "Pos": 6}
+HAZARDS = {"Ob", "Hurdle", "Neg", "Gambling", "Girl", "FinishHurdle"}
+LINES = (-2.4, -1.9, -1.6, -0.8, 0.0, 0.8, 1.6, 1.9, 2.4)
+
+# The start screen's splash ends at 3.03 s; the tap's release starts the run.
+TAP_DOWN, TAP_UP = 3.4, 3.5
+FINGER = (540, 1500)          # where the steering finger rests: the road, below every button
+FRAME = 1 / 60
+
+SCENARIOS_DIR = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e", "scenarios"))
+
+
+class Pass:
+    """Where the body meets an item: the stretch of path distance over which it decides."""
+
+    def __init__(self, prefab, s, lateral):
+        self.prefab, self.lateral = prefab, lateral
+        self.half_width, half_depth = VOLUMES[prefab]
+        first = s - half_depth - BODY_AHEAD
+        # A bar counts when the body enters it; a hazard is hit anywhere along its depth.
+        self.begin = first
+        self.end = s + half_depth + BODY_BEHIND if prefab in HAZARDS else first + 0.1
+
+    def value(self, x):
+        reach = self.half_width + BODY_HALF_WIDTH
+        if self.prefab in HAZARDS:
+            return None if abs(x - self.lateral) < reach + SAFETY else 0
+        return GAIN.get(self.prefab, 0) if abs(x - self.lateral) < reach else 0
+
+
+def groups(passes):
+    """Passes in order, gathered where their stretches overlap: the body keeps one line through each group."""
+    out = []
+    for p in sorted(passes, key=lambda p: p.begin):
+        if out and p.begin < out[-1]["end"]:
+            out[-1]["passes"].append(p)
+            out[-1]["end"] = max(out[-1]["end"], p.end)
+        else:
+            out.append({"begin": p.begin, "end": p.end, "passes": [p]})
+    return out
+
+
+def plan(level):
+    """The best line through each group of the level and the distance at which to slide to it.
+
+    Returns (gain, [(distance, x)]): wealth a run on that line collects, and its slides."""
+    _, _, layout = levels.build(level)
+    gs = groups([Pass(*item) for item in layout.placed if item[0] in VOLUMES])
+    # best[x] = (gain so far, slides so far) ending on line x
+    best = {0.0: (0, [])}
+    for k, g in enumerate(gs):
+        between = (gs[k - 1]["end"] + g["begin"]) / 2 if k else g["begin"] - 1.0
+        nxt = {}
+        for x in LINES:
+            values = [p.value(x) for p in g["passes"]]
+            if None in values:
+                continue
+            here = sum(values)
+            options = []
+            for prev, (gain, slides) in best.items():
+                options.append((gain + here, -len(slides) - (prev != x), slides + ([(between, x)] if prev != x else [])))
+            if options:
+                gain, _, slides = max(options, key=lambda o: (o[0], o[1]))
+                nxt[x] = (gain, slides)
+        if not nxt:
+            raise SystemExit("level %d: no free line past distance %.1f" % (level, g["begin"]))
+        best = nxt
+    gain, slides = max(best.values(), key=lambda v: (v[0], -len(v[1])))
+    return gain, slides
+
+
+def at(t):
+    return round(t, 4)
+
+
+def tap(t_down, t_up):
+    return [{"at": at(t_down), "do": "down", "x": FINGER[0], "y": FINGER[1]}, {"at": at(t_up), "do": "up"}]
+
+
+def steering(level, careless=False):
+    """The tap that starts the run, then the finger down on the road sliding the body from line to line."""
+    speed = levels.row(level)["speed"]
+    steps = [{"at": TAP_DOWN, "do": "down", "x": 540, "y": 1200}, {"at": TAP_UP, "do": "up"}]
+    if careless:
+        return steps
+    _, slides = plan(level)
+    steps.append({"at": at(TAP_UP + 0.1), "do": "down", "x": FINGER[0], "y": FINGER[1]})
+    x = 0.0
+    for distance, target in slides:
+        t = TAP_UP + distance / speed
+        # A quick flick over three frames.
+        for i in range(3):
+            steps.append({"at": at(t + i * FRAME), "do": "move", "dx": round((target - x) * PIXELS_PER_UNIT / 3, 3)})
+        x = target
+    steps.append({"at": at(TAP_UP + finish_distance(level) / speed - 0.5), "do": "up"})
+    return steps
+
+
+def finish_distance(level):
+    _, track, _ = levels.build(level)
+    return track.length - levels.PAST_FINISH
+
+
+def run_seconds(level):
+    """From the start of the game to the finish line, on a run with no hold-up."""
+    return TAP_UP + finish_distance(level) / levels.row(level)["speed"]
+
+
+def dumps(times, component="Player"):
+    return [{"at": at(t), "do": "dump", "component": component} for t in times]
+
+
+def scenarios():
+    """The end-to-end play scenarios: each a run of level 1 and what the test looks at on it."""
+    finish = run_seconds(1)
+    top_landing = finish + 4.0 + 0.5           # the 4 s climb to the top stair, then the landing move
+    gauge = top_landing + 5.0                  # after the camera's five-leg fly-around
+    return {
+        # Through both turns of level 1, steering right and left.
+        "play_turns.jsonl": steering(1) + dumps([4.5, 15.6, 17.0, 21.5]),
+        # Bars and gates on the good line, with the wealth dumped on the way.
+        "play_collect.jsonl": steering(1) + dumps([4.0, 9.0, 14.0]),
+        # A good run to the top landing, the needle tapped once the gauge shows, and the finale.
+        "play_top_landing.jsonl": steering(1) + dumps([finish - 0.3]) + tap(gauge + 0.6, gauge + 0.7)
+        + dumps([gauge + 0.4], "PointChecker"),
+        # No steering at all on level 2: the careless run.
+        "play_careless.jsonl": steering(2, careless=True) + dumps([run_seconds(2) - 1.0]),
+    }
+
+
+def write(path, steps):
+    steps = sorted(steps, key=lambda s: s["at"])
+    with open(path, "w", encoding="utf-8") as f:
+        for s in steps:
+            f.write(json.dumps(s) + "\n")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--level", type=int)
+    ap.add_argument("--out")
+    ap.add_argument("--careless", action="store_true")
+    ap.add_argument("--scenarios", action="store_true")
+    ap.add_argument("--report", action="store_true", help="the good line's wealth and the run time of every level")
+    a = ap.parse_args()
+    if a.scenarios:
+        for name, steps in scenarios().items():
+            write(os.path.join(SCENARIOS_DIR, name), steps)
+    elif a.report:
+        for n in range(1, len(levels.TABLE) + 1):
+            gain, slides = plan(n)
+            print("level %2d: %5.1f s to the finish line, the good line gains %3d, %d slides" % (n, run_seconds(n) - TAP_UP, gain, len(slides)))
+    elif a.level and a.out:
+        write(a.out, steering(a.level, a.careless))
+    else:
+        ap.error("give --level and --out, --scenarios or --report")
+
+
+if __name__ == "__main__":
+    main()
