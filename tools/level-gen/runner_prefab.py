@@ -18,8 +18,9 @@ GAUGE_MATERIALS = ["Materials/Power/" + t for t in TIERS]
 BURST_COLOURS = ["#a77b4f", "#9fb0c0", "#5aa0ff", "#c07bff", "#ffd24a"]
 
 # Offsets of the five legs of the camera's fly-around at the top of the stairs, added to the
-# runner's heading: it circles in front of the runner, then looks down the stairs from behind.
-FLY_AROUND = [[25, 180, 0], [18, 140, 0], [18, 220, 0], [30, 180, 0], [22, 0, 0]]
+# runner's heading: from in front it pans a little either way, then looks down the stairs from
+# behind. A portrait view is only about 18 degrees wide either side, so the pans stay within 12.
+FLY_AROUND = [[25, 180, 0], [20, 168, 0], [20, 192, 0], [30, 180, 0], [22, 0, 0]]
 
 
 def tile_slot(k):
