@@ -47,16 +47,19 @@ struct LocalAdSettings {
   bool failShows = false;     // every show of a loaded video reports a failure
   float loadSeconds = 1.0f;   // time to load a video
   float videoSeconds = 5.0f;  // the countdown; the reward is earned at its end
+  float closeControlSeconds = 3.0f;  // into the video, the small close control appears
 };
 
 class AdVideoOverlay;
 
 // The local stand-in for the ad network. A video loads after a moment (never offline, with no ad
 // unit or with fill off: a load failure), and shows full-screen over the game on a canvas of its
-// own: while it plays the game is paused (time scale 0) and muted, a countdown runs in real
-// seconds and earns the reward at its end, and then a close button appears. Closing (also early,
-// through closeVideo) resumes the game and notifies. Every notification is delivered in the frame
-// update, on the main thread; every event is traced as {"kind":"ad","event":...,"unit":...}.
+// own: while it plays the game is paused (time scale 0), muted and gets no touches, a countdown
+// runs in real seconds and earns the reward at its end, and then a close button appears. A small
+// close control shows after the first seconds; closing before the end gives up the reward.
+// Closing resumes the game and notifies, as does losing the overlay. Every notification is
+// delivered in the frame update, on the main thread; every event is traced as
+// {"kind":"ad","event":...,"unit":...}, an early close with "early":true.
 class LocalAdNetwork : public AdNetwork {
  public:
   explicit LocalAdNetwork(Engine& engine, LocalAdSettings settings = {});
@@ -70,13 +73,15 @@ class LocalAdNetwork : public AdNetwork {
   float countdownLeft() const;
   // Ends the playing video's countdown now: the reward is earned and the close button shows.
   void finishCountdown();
-  // The player closes the playing video, before or after its countdown has ended.
+  // The player closes the playing video, before or after its countdown has ended (a scripted
+  // close does not wait for the close control).
   void closeVideo();
   LocalAdSettings& settings() { return settings_; }
 
  private:
   class Video;
-  void record(const char* event, const std::string& unit, const char* reason = nullptr);
+  void record(const char* event, const std::string& unit, std::vector<std::pair<std::string, TraceValue>> extra = {});
+  void updateOverlay();
   void startPlaying(std::shared_ptr<Video> video);
   void pauseGame();
   void resumeGame();

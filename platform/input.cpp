@@ -2,6 +2,29 @@
 
 namespace bd {
 
+TouchHold::TouchHold(Input& input) : input_(&input) { input.beginHold(); }
+
+TouchHold& TouchHold::operator=(TouchHold&& other) noexcept {
+  if (this != &other) {
+    release();
+    input_ = other.input_;
+    other.input_ = nullptr;
+  }
+  return *this;
+}
+
+void TouchHold::release() {
+  if (input_) input_->endHold();
+  input_ = nullptr;
+}
+
+void Input::beginHold() {
+  ++holds_;
+  if (!gameTouch_ || !held_) return;
+  gameTouch_ = false;
+  cancelPending_ = true;
+}
+
 void Input::feedDown(Vec2 position) {
   pendingDown_ = true;
   held_ = true;
@@ -22,13 +45,17 @@ void Input::feedUp() {
 void Input::dispatch() {
   wentDown_ = pendingDown_;
   wentUp_ = pendingUp_;
-  const bool down = held_;
+  if (wentDown_) gameTouch_ = holds_ == 0;
+  gameWentDown_ = wentDown_ && gameTouch_;
+  gameWentUp_ = wentUp_ && gameTouch_;
+  const bool down = held_ && gameTouch_;
+  const bool cancelled = cancelPending_;
   Gesture g{pendingDx_, position_};
-  pendingDown_ = pendingUp_ = false;
+  pendingDown_ = pendingUp_ = cancelPending_ = false;
   pendingDx_ = 0;
   if (wentUp_) held_ = false;
   if (down) touchDown.raise(g);
-  if (wentUp_) touchUp.raise(Gesture{0, position_});
+  if (gameWentUp_ || cancelled) touchUp.raise(Gesture{0, position_});
 }
 
 }  // namespace bd

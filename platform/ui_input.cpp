@@ -41,7 +41,7 @@ void UiInput::frameUpdate(Engine& engine) {
   Scene& scene = engine.scene();
   for (Canvas* c : canvasesInDrawOrder(scene)) layoutCanvas(*c, fit_.visible);
   const Input& input = engine.input();
-  const bool down = input.pointerWentDown(), up = input.pointerWentUp();
+  const bool down = input.uiPointerWentDown(), up = input.uiPointerWentUp();
   if (!down && !up && !pressed_) return;
   const Vec2 point = fit_.pointerToCanvas(input.pointerPosition());
   Button* under = buttonAt(scene, point);

@@ -3,7 +3,8 @@
 // presses buttons: the topmost touch-taking element under the pointer (an image that is a raycast
 // target, or a button) picks the button it belongs to; a press fires when the pointer is released
 // over the button it went down on. The pointer is never consumed: the touch events and the
-// pointer flags reach the game as if there were no UI.
+// pointer flags reach the game as if there were no UI, unless a full-screen overlay holds them
+// (TouchHold); the UI itself sees every touch, so the overlay's buttons still press.
 #include "platform/engine.h"
 #include "platform/ref.h"
 #include "platform/ui.h"

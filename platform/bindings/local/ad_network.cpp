@@ -30,7 +30,7 @@ class LocalAdNetwork::Video : public RewardedAd, public std::enable_shared_from_
       why = "the video could not be shown";
     if (why) {
       if (loaded_) s.failNextShow = false;
-      network_->record("failed-to-show", unit_, why);
+      network_->record("failed-to-show", unit_, {{"reason", why}});
       if (onFailedToShow) onFailedToShow(why);
       return;
     }
@@ -53,7 +53,7 @@ class LocalAdNetwork::Video : public RewardedAd, public std::enable_shared_from_
     else if (!network_->settings_.fill)
       failure = "no fill";
     if (failure) {
-      network_->record("failed-to-load", unit_, failure);
+      network_->record("failed-to-load", unit_, {{"reason", failure}});
       return;
     }
     loaded_ = true;
@@ -64,8 +64,11 @@ class LocalAdNetwork::Video : public RewardedAd, public std::enable_shared_from_
     network_->record("reward", unit_);
     if (onUserEarnedReward) onUserEarnedReward(AdReward{});
   }
-  void close() {
-    network_->record("closed", unit_);
+  void close(bool early) {
+    if (early)
+      network_->record("closed", unit_, {{"early", true}});
+    else
+      network_->record("closed", unit_);
     if (onClosed) onClosed();
   }
 
@@ -79,11 +82,11 @@ class LocalAdNetwork::Video : public RewardedAd, public std::enable_shared_from_
 LocalAdNetwork::LocalAdNetwork(Engine& engine, LocalAdSettings settings) : engine_(&engine), settings_(settings) {}
 LocalAdNetwork::~LocalAdNetwork() = default;
 
-void LocalAdNetwork::record(const char* event, const std::string& unit, const char* reason) {
+void LocalAdNetwork::record(const char* event, const std::string& unit, std::vector<std::pair<std::string, TraceValue>> extra) {
   Trace& trace = engine_->trace();
   if (!trace.enabled()) return;
   std::vector<std::pair<std::string, TraceValue>> fields{{"event", event}, {"unit", unit}};
-  if (reason) fields.emplace_back("reason", reason);
+  fields.insert(fields.end(), std::make_move_iterator(extra.begin()), std::make_move_iterator(extra.end()));
   trace.record("ad", std::move(fields));
 }
 
@@ -115,7 +118,14 @@ void LocalAdNetwork::startPlaying(std::shared_ptr<Video> video) {
   playingEndsAt_ = now_ + settings_.videoSeconds;
   countdownOver_ = false;
   pauseGame();
-  overlay().showPlaying(settings_.videoSeconds, 0.0f, 0.0f);
+  updateOverlay();
+}
+
+void LocalAdNetwork::updateOverlay() {
+  const float length = std::max(settings_.videoSeconds, 1e-3f);
+  const float left = countdownLeft();
+  const float played = length - left;
+  overlay().showPlaying(left, 1.0f - left / length, played, played + 1e-4f >= settings_.closeControlSeconds);
 }
 
 void LocalAdNetwork::pauseGame() {
@@ -147,7 +157,7 @@ void LocalAdNetwork::closeVideo() {
   if (overlay_) overlay_->hide();
   // The game runs again before it hears of the close, as it would coming back from a real video.
   resumeGame();
-  video->close();
+  video->close(!countdownOver_);
 }
 
 void LocalAdNetwork::frameUpdate(Engine& engine) {
@@ -162,14 +172,14 @@ void LocalAdNetwork::frameUpdate(Engine& engine) {
   const auto snapshot = videos_;
   for (const auto& w : snapshot)
     if (auto v = w.lock()) v->updateLoad(now_);
-  if (!playing_ || countdownOver_) return;
-  if (now_ + 1e-9 >= playingEndsAt_) {
+  if (!playing_) return;
+  // A video whose overlay is gone can be neither seen nor closed by the player: it ends.
+  if (!overlay_) return closeVideo();
+  if (countdownOver_) return;
+  if (now_ + 1e-9 >= playingEndsAt_)
     finishCountdown();
-  } else {
-    const float length = std::max(settings_.videoSeconds, 1e-3f);
-    const float left = countdownLeft();
-    overlay().showPlaying(left, 1.0f - left / length, length - left);
-  }
+  else
+    updateOverlay();
 }
 
 }  // namespace bd

@@ -83,16 +83,29 @@ AdVideoOverlay& AdVideoOverlay::create(Scene& scene, LocalAdNetwork& network) {
   label(scene, "AdVideoCloseLabel", close, {0, 0, 0}, {440, 150, 0}, "Close", 64);
   overlay.closeButton_ = &close;
 
+  // The corner control a player may leave by before the end, giving up the reward.
+  GameObject& early = element(scene, "AdVideoEarlyClose", panel, {450, 850, 0}, {110, 110, 0});
+  UiRect& earlyRect = *early.getComponent<UiRect>();
+  earlyRect.anchorMin = earlyRect.anchorMax = Vec3(1.0f, 1.0f, 0.0f);
+  early.addComponent<Image>().sprite = circle("AdVideoEarlyClose", Color{0.3f, 0.3f, 0.34f, 0.9f});
+  Button& earlyButton = early.addComponent<Button>();
+  earlyButton.targets.push_back(Ref<GameObject>(&root));
+  earlyButton.operations.push_back("AdVideoOverlay.Close");
+  label(scene, "AdVideoEarlyCloseLabel", early, {0, 0, 0}, {110, 110, 0}, "X", 56);
+  overlay.earlyClose_ = &early;
+
   scene.keepAcrossSceneLoads(root);
   root.setActive(false);
   return overlay;
 }
 
-void AdVideoOverlay::showPlaying(float secondsLeft, float played, float secondsPlayed) {
+void AdVideoOverlay::showPlaying(float secondsLeft, float played, float secondsPlayed, bool closable) {
   if (!gameObject().activeSelf()) {
     closeButton_->setActive(false);
     gameObject().setActive(true);
+    touchHold_ = TouchHold(engine().input());
   }
+  earlyClose_->setActive(closable);
   const std::string text = "Reward in " + std::to_string(static_cast<int>(std::ceil(secondsLeft)));
   if (countdown_->text != text) countdown_->setText(text);
   progress_->fillAmount = played;
@@ -105,10 +118,16 @@ void AdVideoOverlay::showEnded() {
   progress_->fillAmount = 1.0f;
   coin_->setLocalScale(Vec3(1.0f));
   countdown_->setText("Reward earned");
+  earlyClose_->setActive(false);
   closeButton_->setActive(true);
 }
 
-void AdVideoOverlay::hide() { gameObject().setActive(false); }
+void AdVideoOverlay::hide() {
+  gameObject().setActive(false);
+  touchHold_.release();
+}
+
+void AdVideoOverlay::onDestroy() { touchHold_.release(); }
 
 void AdVideoOverlay::Close() {
   if (network_) network_->closeVideo();

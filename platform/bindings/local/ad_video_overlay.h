@@ -1,9 +1,11 @@
 #pragma once
 // What a player sees of a local rewarded video: a full-screen panel on a canvas drawn above the
-// game's, with a spinning coin standing in for the video, a progress bar, the seconds left and,
-// once the countdown is over, a close button. The panel takes every touch, so nothing of the game
-// under it can be pressed.
+// game's, with a spinning coin standing in for the video, a progress bar, the seconds left, a
+// small close control in the corner after the first seconds and, once the countdown is over, a
+// close button. While it shows it holds the game's touches: the panel takes every touch, so
+// nothing of the game under it is pressed or dragged.
 #include "platform/describe.h"
+#include "platform/input.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 
@@ -18,16 +20,20 @@ class AdVideoOverlay : public Behaviour {
   // Builds the overlay, hidden, on its own canvas; it is kept across scene loads.
   static AdVideoOverlay& create(Scene& scene, LocalAdNetwork& network);
 
-  // While the countdown runs: seconds left, the part played (0..1) and the seconds played.
-  void showPlaying(float secondsLeft, float played, float secondsPlayed);
+  // While the countdown runs: seconds left, the part played (0..1), the seconds played and
+  // whether the small close control is offered yet.
+  void showPlaying(float secondsLeft, float played, float secondsPlayed, bool closable);
   void showEnded();
   void hide();
-  // The close button's operation.
+  // The operation of both close controls.
   void Close();
+  void onDestroy() override;
 
  private:
   LocalAdNetwork* network_ = nullptr;
+  TouchHold touchHold_;
   Ref<GameObject> closeButton_;
+  Ref<GameObject> earlyClose_;
   Ref<Text> countdown_;
   Ref<Image> progress_;
   Ref<Transform> coin_;
