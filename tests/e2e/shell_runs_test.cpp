@@ -90,6 +90,17 @@ TEST_F(ShellRun, AcceptOfflineDoesNothingAcceptOnlineLoadsTheGameWhoseSplashShow
   EXPECT_EQ(t.endStore()["accept"], 1);
 }
 
+TEST_F(ShellRun, AStoredTwoIsNoConsentAndThePolicyLinkStoresNothing) {
+  const AppResult r = run("shell_privacy_policy_twice.jsonl", {"--set", "accept=2"});
+  const TraceFile& t = r.trace;
+  EXPECT_TRUE(t.has("active", {{"object", "privacyPopup"}, {"value", true}}));
+  EXPECT_EQ(t.all("url", {{"address", "https://bullion-dash.example/privacy"}}).size(), 2u);
+  EXPECT_FALSE(t.has("store"));
+  EXPECT_FALSE(t.has("scene", {{"index", 1}}));
+  EXPECT_FALSE(t.has("active", {{"object", "privacyPopup"}, {"value", false}}));
+  EXPECT_EQ(t.endStore()["accept"], 2);
+}
+
 // --- level numbering and wrap ------------------------------------------------------------------
 
 struct NumberingCase {
@@ -426,6 +437,18 @@ TEST_F(ShellRun, TheWinScreenBanksTheRewardFliesTenSoundingCoinsAndTheTripleClai
   EXPECT_EQ(store["CoinBarUp"], 40);
   EXPECT_FALSE(store.contains("Level"));
   EXPECT_FALSE(store.contains("Stage"));
+}
+
+TEST_F(ShellRun, ARestartDuringTheWinWaitShowsNoWinScreenAndBanksNothing) {
+  // The landing of the test above, restarted at 9 s: inside the 5 s wait of the `win` that the
+  // walk-off started (its screen opens just before 12 s).
+  const AppResult r = run("shell_win_then_restart.jsonl", {"--set", "accept=1", "--set", "CoinBarUp=40", "--seconds", "14"});
+  const TraceFile& t = r.trace;
+  ASSERT_GE(t.find("audio", {{"clip", "WinSound"}, {"action", "oneshot"}}), 0) << "the runner did not land";
+  EXPECT_EQ(levelsBuilt(t, firstLineAt(t, 9.0)), std::vector<std::string>{"Levels/Level 1"});
+  EXPECT_FALSE(t.has("active", {{"object", "GameWinScreen"}, {"value", true}}));
+  EXPECT_FALSE(t.has("store", {{"key", "CoinBarUp"}}));
+  EXPECT_FALSE(t.has("instantiate", {{"template", "Prefabs/UI/RewardCoin"}}));
 }
 
 // --- a level skipped through a rewarded video --------------------------------------------------
