@@ -101,6 +101,20 @@ TEST_F(ShellRun, AStoredTwoIsNoConsentAndThePolicyLinkStoresNothing) {
   EXPECT_EQ(t.endStore()["accept"], 2);
 }
 
+TEST_F(ShellRun, TheInGameConsentShowsTheSplashFor3SecondsFromAFullBar) {
+  // At 3.5 s the loading splash has filled its bar and gone.
+  const AppResult r = run("shell_consent_in_game.jsonl", {"--set", "accept=1", "--seconds", "7"});
+  const TraceFile& t = r.trace;
+  const int from = firstLineAt(t, 3.5);
+  const int on = t.find("active", {{"object", "splashScreen"}, {"value", true}}, from);
+  const int off = t.find("active", {{"object", "splashScreen"}, {"value", false}}, from);
+  ASSERT_GE(on, 0);
+  ASSERT_GT(off, on);
+  EXPECT_NEAR(timeOf(t, off) - timeOf(t, on), 3.0, 0.02);
+  EXPECT_GE(t.find("store", {{"key", "accept"}, {"value", 1}}, from), 0);
+  EXPECT_FALSE(t.has("consent")) << "the in-game consent sets no partner flags";
+}
+
 // --- level numbering and wrap ------------------------------------------------------------------
 
 struct NumberingCase {
