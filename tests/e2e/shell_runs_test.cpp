@@ -472,6 +472,8 @@ struct SkipCase {
   const char* ads;
   const char* scenario;  // a tap at 3.5 s, the skip button at 5 s, the video's end and close
   bool skips;
+  bool rewardAvailable;  // the ad manager's flags afterwards
+  bool skipArmed;
 };
 
 class SkipByVideo : public ShellRun, public testing::WithParamInterface<SkipCase> {};
@@ -483,6 +485,10 @@ TEST_P(SkipByVideo, AClosedVideoSkipsTheLevelBeingPlayed) {
   const int press = t.find("log", {{"text", "Reward function call..."}});
   ASSERT_GE(press, 0) << "the skip button was not pressed";
   EXPECT_GE(t.find("active", {{"object", "InGameScreen"}, {"value", true}}), 0);
+  const auto ads = t.all("dump", {{"component", "AdsManager"}});
+  ASSERT_EQ(ads.size(), 1u);
+  EXPECT_EQ(ads[0]["fields"]["isReawrdAvailable"], c.rewardAvailable);
+  EXPECT_EQ(ads[0]["fields"]["isSkipVideo"], c.skipArmed);
   const Json store = t.endStore();
   if (!c.skips) {
     EXPECT_FALSE(t.has("ad", {{"event", "closed"}}));
@@ -515,11 +521,30 @@ TEST_P(SkipByVideo, AClosedVideoSkipsTheLevelBeingPlayed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shell, SkipByVideo,
-                         testing::Values(SkipCase{"WatchedToTheEnd", "fill", "shell_skip_during_play.jsonl", true},
-                                         SkipCase{"ClosedEarly", "fill", "shell_skip_closed_early.jsonl", true},
-                                         SkipCase{"NoVideoLoaded", "nofill", "shell_skip_during_play.jsonl", false},
-                                         SkipCase{"VideoFailsToShow", "fail", "shell_skip_during_play.jsonl", false}),
+                         testing::Values(SkipCase{"WatchedToTheEnd", "fill", "shell_skip_during_play.jsonl", true, true, false},
+                                         SkipCase{"ClosedEarly", "fill", "shell_skip_closed_early.jsonl", true, true, false},
+                                         SkipCase{"NoVideoLoaded", "nofill", "shell_skip_during_play.jsonl", false, false, true},
+                                         SkipCase{"VideoFailsToShow", "fail", "shell_skip_during_play.jsonl", false, false, true}),
                          [](const testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ShellRun, ASkipThatFoundNoVideoIsPaidByTheNextVideoShown) {
+  // The skip at 0.5 s comes before the first video has loaded; the video shown at 2 s through
+  // showRewardedAds is closed at 2.5 s.
+  const AppResult r = run("shell_skip_before_the_first_video.jsonl", {"--set", "accept=1", "--seconds", "3.5"});
+  const TraceFile& t = r.trace;
+  const int press = t.find("log", {{"text", "Reward function call..."}});
+  ASSERT_GE(press, 0);
+  EXPECT_GE(t.find("ad", {{"event", "request"}}, press), 0);
+  const int opening = t.find("ad", {{"event", "opening"}});
+  ASSERT_GT(opening, press);
+  EXPECT_FALSE(t.has("log", {{"text", "Given Reward"}})) << "the skip itself showed nothing";
+  const int closed = t.find("ad", {{"event", "closed"}}, opening);
+  ASSERT_GE(closed, 0);
+  EXPECT_TRUE(linesOf(t, "store", Json::object(), press, closed).empty());
+  EXPECT_EQ(storeWrites(t, "Level", closed), std::vector<int>{1});
+  EXPECT_EQ(storeWrites(t, "Stage", closed), std::vector<int>{1});
+  EXPECT_EQ(levelsBuilt(t, closed), std::vector<std::string>{"Levels/Level 2"});
+}
 
 }  // namespace
 }  // namespace e2e
