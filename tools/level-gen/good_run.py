@@ -28,7 +28,7 @@ VOLUMES = {
 }
 GAIN = {"GoldBar": 1, "Pos": 6}
 HAZARDS = {"Ob", "Hurdle", "Neg", "Gambling", "Girl", "FinishHurdle"}
-LINES = (-2.4, -1.9, -1.6, -0.8, 0.0, 0.8, 1.6, 1.9, 2.4)
+LINES = (-2.4, -1.9, -1.6, 0.0, 1.6, 1.9, 2.4)
 
 # The start screen's splash ends at 3.03 s; the tap's release starts the run.
 TAP_DOWN, TAP_UP = 3.4, 3.5
@@ -42,18 +42,24 @@ class Pass:
     """Where the body meets an item: the stretch of path distance over which it decides."""
 
     def __init__(self, prefab, s, lateral):
-        self.prefab, self.lateral = prefab, lateral
+        self.prefab, self.s, self.lateral = prefab, s, lateral
         self.half_width, half_depth = VOLUMES[prefab]
         first = s - half_depth - BODY_AHEAD
         # A bar counts when the body enters it; a hazard is hit anywhere along its depth.
         self.begin = first
         self.end = s + half_depth + BODY_BEHIND if prefab in HAZARDS else first + 0.1
 
-    def value(self, x):
-        reach = self.half_width + BODY_HALF_WIDTH
+    def value(self, x, gold):
+        """What passing on line x is worth; None for a hazard, or for a line so near the item's
+        edge that whether the body touches it is a matter of rounding."""
+        gap = abs(x - self.lateral) - (self.half_width + BODY_HALF_WIDTH)
         if self.prefab in HAZARDS:
-            return None if abs(x - self.lateral) < reach + SAFETY else 0
-        return GAIN.get(self.prefab, 0) if abs(x - self.lateral) < reach else 0
+            return None if gap < SAFETY else 0
+        if abs(gap) < SAFETY:
+            return None
+        if gap > 0:
+            return 0
+        return gold if self.prefab == "GoldBar" else GAIN.get(self.prefab, 0)
 
 
 def groups(passes):
@@ -68,8 +74,9 @@ def groups(passes):
     return out
 
 
-def plan(level):
-    """The best line through each group of the level and the distance at which to slide to it.
+def plan(level, gold_until=None):
+    """The best line through each group of the level and the distance at which to slide to it;
+    from distance gold_until on, a line that leaves the gold and takes only the good gates.
 
     Returns (gain, [(distance, x)]): wealth a run on that line collects, and its slides."""
     _, _, layout = levels.build(level)
@@ -80,16 +87,15 @@ def plan(level):
         between = (gs[k - 1]["end"] + g["begin"]) / 2 if k else g["begin"] - 1.0
         nxt = {}
         for x in LINES:
-            values = [p.value(x) for p in g["passes"]]
+            values = [p.value(x, 1 if gold_until is None or p.s < gold_until else -1) for p in g["passes"]]
             if None in values:
                 continue
             here = sum(values)
             options = []
             for prev, (gain, slides) in best.items():
                 options.append((gain + here, -len(slides) - (prev != x), slides + ([(between, x)] if prev != x else [])))
-            if options:
-                gain, _, slides = max(options, key=lambda o: (o[0], o[1]))
-                nxt[x] = (gain, slides)
+            gain, _, slides = max(options, key=lambda o: (o[0], o[1]))
+            nxt[x] = (gain, slides)
         if not nxt:
             raise SystemExit("level %d: no free line past distance %.1f" % (level, g["begin"]))
         best = nxt
@@ -105,23 +111,28 @@ def tap(t_down, t_up):
     return [{"at": at(t_down), "do": "down", "x": FINGER[0], "y": FINGER[1]}, {"at": at(t_up), "do": "up"}]
 
 
-def steering(level, careless=False):
+def steering(level, careless=False, gold_until=None):
     """The tap that starts the run, then the finger down on the road sliding the body from line to line."""
     speed = levels.row(level)["speed"]
     steps = [{"at": TAP_DOWN, "do": "down", "x": 540, "y": 1200}, {"at": TAP_UP, "do": "up"}]
     if careless:
         return steps
-    _, slides = plan(level)
+    _, slides = plan(level, gold_until)
     steps.append({"at": at(TAP_UP + 0.1), "do": "down", "x": FINGER[0], "y": FINGER[1]})
     x = 0.0
     for distance, target in slides:
-        t = TAP_UP + distance / speed
+        t = time_at(level, distance)
         # A quick flick over three frames.
         for i in range(3):
             steps.append({"at": at(t + i * FRAME), "do": "move", "dx": round((target - x) * PIXELS_PER_UNIT / 3, 3)})
         x = target
-    steps.append({"at": at(TAP_UP + finish_distance(level) / speed - 0.5), "do": "up"})
+    steps.append({"at": at(run_seconds(level) - 0.5), "do": "up"})
     return steps
+
+
+def time_at(level, distance):
+    """When a run with no hold-up is at this distance along the path."""
+    return TAP_UP + distance / levels.row(level)["speed"]
 
 
 def finish_distance(level):
@@ -131,28 +142,46 @@ def finish_distance(level):
 
 def run_seconds(level):
     """From the start of the game to the finish line, on a run with no hold-up."""
-    return TAP_UP + finish_distance(level) / levels.row(level)["speed"]
+    return time_at(level, finish_distance(level))
 
 
-def dumps(times, component="Player"):
-    return [{"at": at(t), "do": "dump", "component": component} for t in times]
+def dumps(times, what=("component", "Player")):
+    return [{"at": at(t), "do": "dump", what[0]: what[1]} for t in times]
+
+
+# Where the x20 finale of a run of level 1 stands, from the finish line: the 4 s climb to the top
+# stair and the 0.5 s landing, then the camera's five-leg fly-around of 1 s each.
+TOP_LANDING = 4.5
+GAUGE_SHOWN = TOP_LANDING + 5.0
+# The ordinary win's line leaves the gold from here on (distance along level 1): it lands on a
+# middle stair with the wealth of the decent look.
+MODEST_GOLD_UNTIL = 40.0
 
 
 def scenarios():
-    """The end-to-end play scenarios: each a run of level 1 and what the test looks at on it."""
+    """The end-to-end play scenarios, all on level 1, and what each test looks at on its run."""
+    _, track, _ = levels.build(1)
+    turns = track.turns()
     finish = run_seconds(1)
-    top_landing = finish + 4.0 + 0.5           # the 4 s climb to the top stair, then the landing move
-    gauge = top_landing + 5.0                  # after the camera's five-leg fly-around
+    turn_moments = []
+    for turn in turns:
+        turn_moments += [time_at(1, turn.start - 5.0), time_at(1, (turn.start + turn.end) / 2), time_at(1, turn.end + 6.0)]
+    body = ("object", "Body")
+    runner = ("object", "Runner")
     return {
-        # Through both turns of level 1, steering right and left.
-        "play_turns.jsonl": steering(1) + dumps([4.5, 15.6, 17.0, 21.5]),
-        # Bars and gates on the good line, with the wealth dumped on the way.
-        "play_collect.jsonl": steering(1) + dumps([4.0, 9.0, 14.0]),
-        # A good run to the top landing, the needle tapped once the gauge shows, and the finale.
-        "play_top_landing.jsonl": steering(1) + dumps([finish - 0.3]) + tap(gauge + 0.6, gauge + 0.7)
-        + dumps([gauge + 0.4], "PointChecker"),
-        # No steering at all on level 2: the careless run.
-        "play_careless.jsonl": steering(2, careless=True) + dumps([run_seconds(2) - 1.0]),
+        # Through both turns, steering right and left: before, inside and after each turn.
+        "play_turns.jsonl": steering(1) + dumps(turn_moments) + dumps(turn_moments, body) + dumps(turn_moments, runner)
+        + dumps([time_at(1, turns[-1].end + 8.0)], ("component", "GameManager")),
+        # The good line through the first tier changes, the gauge on the trace.
+        "play_tiers.jsonl": steering(1) + dumps([time_at(1, turns[0].start)]),
+        # Bars and the gates of the first stretch, then a line that leaves the gold and takes the good
+        # gates to an ordinary landing and the win screen; then the triple claim, and its video closed.
+        "play_ordinary_win.jsonl": steering(1, gold_until=MODEST_GOLD_UNTIL) + dumps([4.0, time_at(1, 20.0), time_at(1, turns[0].start), finish - 0.4])
+        + [{"at": at(finish + 18.0), "do": "press", "object": "WinClaim_Btn"}, {"at": at(finish + 19.0), "do": "ad", "event": "close"}],
+        # The good line to the top landing, the needle tapped once the gauge shows, the finale and the win.
+        "play_top_landing.jsonl": steering(1) + dumps([finish - 0.4, finish + GAUGE_SHOWN - 0.2]) + tap(finish + GAUGE_SHOWN + 0.6, finish + GAUGE_SHOWN + 0.7),
+        # Level 2 with no steering at all: the careless run.
+        "play_careless.jsonl": steering(2, careless=True),
     }
 
 
