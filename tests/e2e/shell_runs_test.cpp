@@ -347,8 +347,8 @@ TEST_F(ShellRun, MusicOffSilencesBothMusicSourcesAndLeavesTheEffects) {
 
 // --- lose sequence -----------------------------------------------------------------------------
 
-// A tap and nothing else: the runner keeps to the middle of the track and crashes at its first
-// hazard that finds no tiles to take.
+// A tap and nothing else: the runner, never steered, runs into hazards down the middle of the
+// first level until one finds it with nothing left to lose.
 class LoseRun : public ShellRun {
  protected:
   AppResult tapAndRun() { return run("shell_tap_and_run.jsonl", {"--set", "accept=1", "--seconds", "40"}); }
@@ -404,8 +404,8 @@ TEST_F(ShellRun, TheWinScreenBanksTheRewardFliesTenSoundingCoinsAndTheTripleClai
   ASSERT_GE(opened, 0) << "no win screen";
   const int frame = frameOf(t, opened);
 
-  // Steps 2 to 6 of the win in one frame: the reward (0: no finish line was crossed), the bank,
-  // ten coins, the screen.
+  // All the win does after its wait happens in one frame: the reward shown (0: no finish line was
+  // crossed), the total banked, ten coins, the screen.
   const int reward = t.find("text", {{"object", "CoinBar_WinScreen"}, {"value", "0"}});
   const int banked = t.find("store", {{"key", "CoinBarUp"}, {"value", 40}});
   ASSERT_GE(reward, 0);
