@@ -42,12 +42,13 @@ class Input {
   Event<const Gesture&> touchDown;
   Event<const Gesture&> touchUp;
 
-  // The game's pointer: only touches that went down while nothing held them.
+  // The game's flags: only for touches that went down while nothing held them.
   bool pointerWentDown() const { return gameWentDown_; }
   bool pointerWentUp() const { return gameWentUp_; }
-  bool pointerHeld() const { return held_ && gameTouch_; }
+  // Where the finger is and whether one is down, held or not.
+  bool pointerHeld() const { return held_; }
   Vec2 pointerPosition() const { return position_; }
-  // The pointer as the UI sees it: every touch, held or not, so an overlay's own buttons press.
+  // The flags as the UI sees them: every touch, held or not, so an overlay's own buttons press.
   bool uiPointerWentDown() const { return wentDown_; }
   bool uiPointerWentUp() const { return wentUp_; }
   bool gameTouchesHeld() const { return holds_ > 0; }

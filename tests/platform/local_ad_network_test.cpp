@@ -1,5 +1,6 @@
-// The local ad network as a player sees it: the overlay with its countdown and close button over
-// the paused, muted game, and the notifications it sends.
+// The local ad network as a player sees it: the overlay with its countdown, its small early close
+// control and its close button over the paused, muted game that gets no touches, and the
+// notifications it sends.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -24,6 +25,11 @@ class LocalAdNetworkTest : public ::testing::Test {
   UiInput& ui = engine.addModule<UiInput>();
   LocalAdNetwork& network = engine.addModule<LocalAdNetwork>(engine);
   std::vector<std::string> notes;
+  std::vector<TraceEvent> trace;
+
+  LocalAdNetworkTest() {
+    engine.trace().setSink([this](const TraceEvent& e) { trace.push_back(e); });
+  }
 
   std::shared_ptr<RewardedAd> video(const std::string& unit = "unit") {
     auto v = network.createRewardedAd(unit);
@@ -34,6 +40,29 @@ class LocalAdNetworkTest : public ::testing::Test {
     v->onClosed = [this] { notes.push_back("closed"); };
     v->load(AdRequest{});
     return v;
+  }
+  // The screen point of an element's centre (in a 1080 x 1920 window the canvas is the screen).
+  Vec2 onScreen(const char* name) {
+    const Vec3 p = find(name)->transform().position();
+    return Vec2(540 + p.x, 960 - p.y);
+  }
+  // A finger's tap: down one frame, up the next.
+  void tap(Vec2 at) {
+    engine.input().feedDown(at);
+    runFrames(engine, 1);
+    engine.input().feedUp();
+    runFrames(engine, 1);
+  }
+  // The fields of the traced "closed" events.
+  std::vector<std::string> closedLines() const {
+    std::vector<std::string> out;
+    for (const TraceEvent& e : trace) {
+      if (e.kind != "ad" || std::get<std::string>(e.fields[0].second.value) != "closed") continue;
+      std::string line;
+      for (const auto& [key, value] : e.fields) line += (line.empty() ? "" : " ") + key;
+      out.push_back(line);
+    }
+    return out;
   }
   GameObject* find(const char* name) { return engine.scene().find(name); }
   std::string countdown() { return find("AdVideoCountdown")->getComponent<Text>()->text; }
@@ -102,6 +131,77 @@ TEST_F(LocalAdNetworkTest, AnEarlyCloseEndsTheVideoWithoutTheReward) {
   runSeconds(engine, 6.0f);
   EXPECT_THAT(notes, ElementsAre("loaded", "opening", "closed"));
   EXPECT_FALSE(network.videoPlaying());
+}
+
+TEST_F(LocalAdNetworkTest, TheSmallCloseControlAppearsAfterThreeSecondsAndGivesUpTheReward) {
+  auto v = video();
+  runSeconds(engine, 1.0f);
+  v->show();
+  runSeconds(engine, 2.9f);
+  EXPECT_EQ(find("AdVideoEarlyClose"), nullptr) << "not in the first seconds";
+  tap(Vec2(990, 110));
+  EXPECT_TRUE(network.videoPlaying()) << "a tap where it will be closes nothing";
+  runSeconds(engine, 0.1f);
+  ASSERT_NE(find("AdVideoEarlyClose"), nullptr);
+  EXPECT_FALSE(closeShown()) << "the big close button waits for the end";
+  const Vec2 corner = onScreen("AdVideoEarlyClose");
+  EXPECT_GT(corner.x, 900.0f);
+  EXPECT_LT(corner.y, 200.0f) << "in the top right corner";
+
+  tap(corner);
+  EXPECT_FALSE(network.videoPlaying());
+  EXPECT_FALSE(engine.input().gameTouchesHeld());
+  EXPECT_EQ(engine.clock().timeScale(), 1.0f);
+  runSeconds(engine, 3.0f);
+  EXPECT_THAT(notes, ElementsAre("loaded", "opening", "closed")) << "no reward, then or later";
+  EXPECT_THAT(closedLines(), ElementsAre("event unit early"));
+}
+
+TEST_F(LocalAdNetworkTest, AtTheEndTheSmallControlMakesWayForTheCloseButtonAndTheCloseIsNotEarly) {
+  auto v = video();
+  runSeconds(engine, 1.0f);
+  v->show();
+  runSeconds(engine, 5.1f);
+  EXPECT_EQ(find("AdVideoEarlyClose"), nullptr);
+  ASSERT_TRUE(closeShown());
+  tap(onScreen("AdVideoClose"));
+  EXPECT_THAT(notes, ElementsAre("loaded", "opening", "reward", "closed"));
+  EXPECT_THAT(closedLines(), ElementsAre("event unit"));
+}
+
+TEST_F(LocalAdNetworkTest, OnlyAPlayingVideoHoldsTheGamesTouches) {
+  auto v = video();
+  runSeconds(engine, 1.0f);
+  network.settings().failNextShow = true;
+  v->show();
+  EXPECT_FALSE(engine.input().gameTouchesHeld()) << "a video that failed to show holds nothing";
+  v->show();
+  EXPECT_TRUE(engine.input().gameTouchesHeld());
+  runSeconds(engine, 1.0f);
+  network.closeVideo();
+  EXPECT_FALSE(engine.input().gameTouchesHeld());
+}
+
+TEST_F(LocalAdNetworkTest, AVideoWhoseOverlayIsDestroyedEndsAndGivesTheGameBack) {
+  auto v = video();
+  runSeconds(engine, 1.0f);
+  v->show();
+  runSeconds(engine, 1.0f);
+  engine.scene().destroy(*find("AdVideoOverlay"));
+  runFrames(engine, 1);
+  EXPECT_FALSE(engine.input().gameTouchesHeld());
+  runFrames(engine, 1);
+  EXPECT_FALSE(network.videoPlaying());
+  EXPECT_EQ(engine.clock().timeScale(), 1.0f);
+  EXPECT_FALSE(audio.paused());
+  EXPECT_THAT(notes, ElementsAre("loaded", "opening", "closed"));
+
+  // The next video brings a new overlay.
+  auto next = video();
+  runSeconds(engine, 1.0f);
+  next->show();
+  EXPECT_NE(find("AdVideoOverlay"), nullptr);
+  EXPECT_TRUE(engine.input().gameTouchesHeld());
 }
 
 TEST_F(LocalAdNetworkTest, LoadsFailWithoutANetworkAnAdUnitOrAFill) {
