@@ -215,46 +215,56 @@ TEST_F(ShellRun, NextLevelOfflineCountsTheLevelButKeepsTheOldOne) {
 
 enum class Reviewer { Desktop, DesktopRated, Android };
 
-class ReviewRule : public ShellRun, public testing::WithParamInterface<std::tuple<int, Reviewer>> {};
+class ReviewRule : public ShellRun, public testing::WithParamInterface<Reviewer> {};
 
 TEST_P(ReviewRule, PromptsAtStageOneAndEveryFifthStage) {
-  const auto [stage, reviewer] = GetParam();
-  std::vector<std::string> args = {"--set", "accept=1", "--set", "Stage=" + std::to_string(stage), "--seconds", "0.5",
-                                   "--platform", reviewer == Reviewer::Android ? "android" : "desktop"};
+  // The launch builds stage 0; from 3.5 s on, every 0.2 s, the prompt is dismissed and the next
+  // level built, up to stage 15.
+  const Reviewer reviewer = GetParam();
+  std::vector<std::string> args = {"--set", "accept=1", "--seconds", "6.8", "--platform",
+                                   reviewer == Reviewer::Android ? "android" : "desktop"};
   if (reviewer == Reviewer::DesktopRated) args.insert(args.end(), {"--set", "RateUs=1"});
-  const AppResult r = run("", args);
+  const AppResult r = run("shell_review_stages.jsonl", args);
   const TraceFile& t = r.trace;
+  const std::vector<int> stageWrites = storeWrites(t, "Stage", 0);
+  ASSERT_EQ(stageWrites, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
 
-  const bool promptStage = stage == 1 || (stage >= 1 && stage % 5 == 0);
-  const bool rateUsShown = t.has("active", {{"object", "RateUsScr"}, {"value", true}});
-  const int request = t.find("review", {{"action", "request"}});
-  switch (reviewer) {
-    case Reviewer::Desktop:
-      EXPECT_EQ(rateUsShown, promptStage);
-      EXPECT_FALSE(t.has("review"));
-      break;
-    case Reviewer::DesktopRated:
-      EXPECT_FALSE(rateUsShown) << "a player who chose to rate is not asked again";
-      EXPECT_FALSE(t.has("review"));
-      break;
-    case Reviewer::Android:
-      EXPECT_FALSE(rateUsShown);
-      EXPECT_EQ(request >= 0, promptStage);
-      if (promptStage) {
-        EXPECT_GT(t.find("review", {{"action", "launch"}}), request);
-      }
-      break;
+  const std::vector<int> builds = linesOf(t, "store", {{"key", "Stage"}});
+  for (int stage = 0; stage <= 15; ++stage) {
+    // The lines of this stage's build, up to the next one.
+    const int from = stage == 0 ? 0 : builds[static_cast<size_t>(stage - 1)];
+    const int to = stage == 15 ? -1 : builds[static_cast<size_t>(stage)];
+    const bool promptStage = stage == 1 || (stage >= 1 && stage % 5 == 0);
+    const bool rateUsShown = !linesOf(t, "active", {{"object", "RateUsScr"}, {"value", true}}, from, to).empty();
+    const std::vector<int> requests = linesOf(t, "review", {{"action", "request"}}, from, to);
+    const std::vector<int> launches = linesOf(t, "review", {{"action", "launch"}}, from, to);
+    switch (reviewer) {
+      case Reviewer::Desktop:
+        EXPECT_EQ(rateUsShown, promptStage) << "stage " << stage;
+        EXPECT_TRUE(requests.empty()) << "stage " << stage;
+        break;
+      case Reviewer::DesktopRated:
+        EXPECT_FALSE(rateUsShown) << "stage " << stage << ": a player who chose to rate is not asked again";
+        EXPECT_TRUE(requests.empty()) << "stage " << stage;
+        break;
+      case Reviewer::Android:
+        EXPECT_FALSE(rateUsShown) << "stage " << stage;
+        EXPECT_EQ(requests.size(), promptStage ? 1u : 0u) << "stage " << stage;
+        EXPECT_EQ(launches.size(), requests.size()) << "stage " << stage;
+        if (promptStage && !launches.empty()) {
+          EXPECT_LT(requests.front(), launches.front()) << "stage " << stage;
+        }
+        break;
+    }
   }
 }
 
-std::string reviewCaseName(const testing::TestParamInfo<std::tuple<int, Reviewer>>& info) {
-  static const char* const names[] = {"Desktop", "DesktopRated", "Android"};
-  return std::string(names[static_cast<int>(std::get<1>(info.param))]) + "Stage" + std::to_string(std::get<0>(info.param));
-}
-
-INSTANTIATE_TEST_SUITE_P(Shell, ReviewRule,
-                         testing::Combine(testing::Range(0, 16), testing::Values(Reviewer::Desktop, Reviewer::DesktopRated, Reviewer::Android)),
-                         reviewCaseName);
+INSTANTIATE_TEST_SUITE_P(Shell, ReviewRule, testing::Values(Reviewer::Desktop, Reviewer::DesktopRated, Reviewer::Android),
+                         [](const testing::TestParamInfo<Reviewer>& info) {
+                           return std::string(info.param == Reviewer::Desktop        ? "Desktop"
+                                              : info.param == Reviewer::DesktopRated ? "DesktopRated"
+                                                                                     : "Android");
+                         });
 
 struct RateAnswerCase {
   const char* name;
@@ -347,20 +357,13 @@ TEST_F(ShellRun, MusicOffSilencesBothMusicSourcesAndLeavesTheEffects) {
 
 // --- lose sequence -----------------------------------------------------------------------------
 
-// A tap and nothing else: the runner, never steered, runs into hazards down the middle of the
-// first level until one finds it with nothing left to lose.
-class LoseRun : public ShellRun {
- protected:
-  AppResult tapAndRun() { return run("shell_tap_and_run.jsonl", {"--set", "accept=1", "--seconds", "40"}); }
-  static int crashLine(const TraceFile& t) {
-    return t.find("audio", {{"source", "audiosource"}, {"action", "oneshot"}, {"clip", "LoseSound"}});
-  }
-};
-
-TEST_F(LoseRun, TheLoseScreenOpensOneSecondAfterTheCrashOverTheInGameScreen) {
-  const AppResult r = tapAndRun();
-  const TraceFile& t = r.trace;
-  const int crash = crashLine(t);
+TEST_F(ShellRun, TheLoseScreenOpensOneSecondAfterTheCrashUnlessTheLevelIsRebuiltMeanwhile) {
+  // A tap and nothing else: the runner, never steered, runs into hazards down the middle of the
+  // first level until one finds it with nothing left to lose.
+  const Json loseSound = {{"source", "audiosource"}, {"action", "oneshot"}, {"clip", "LoseSound"}};
+  const AppResult played = run("shell_tap_and_run.jsonl", {"--set", "accept=1", "--seconds", "26"});
+  const TraceFile& t = played.trace;
+  const int crash = t.find("audio", loseSound);
   ASSERT_GE(crash, 0) << "the untouched runner never crashed";
   const int lost = t.find("active", {{"object", "GameOverScreen"}, {"value", true}});
   ASSERT_GT(lost, crash);
@@ -368,29 +371,23 @@ TEST_F(LoseRun, TheLoseScreenOpensOneSecondAfterTheCrashOverTheInGameScreen) {
   EXPECT_TRUE(linesOf(t, "active", {{"object", "GameOverScreen"}}, 0, lost).empty());
   EXPECT_FALSE(t.has("active", {{"object", "GameWinScreen"}, {"value", true}}));
   EXPECT_FALSE(t.has("active", {{"object", "InGameScreen"}, {"value", false}})) << "the in-game screen stays under it";
-  EXPECT_EQ(linesOf(t, "audio", {{"clip", "LoseSound"}}).size(), 1u);
-}
-
-TEST_F(LoseRun, ARestartDuringTheWaitCancelsTheLoseScreen) {
-  const AppResult first = tapAndRun();
-  const int crash = crashLine(first.trace);
-  ASSERT_GE(crash, 0) << "the untouched runner never crashed";
-  const double restartAt = timeOf(first.trace, crash) + 0.5;
+  EXPECT_EQ(t.all("audio", loseSound).size(), 1u);
 
   // The same run, restarted half-way through the lose sequence's wait.
+  const double restartAt = timeOf(t, crash) + 0.5;
   const std::filesystem::path scenario = scratch("restart_in_lose_wait.jsonl");
   {
     std::ifstream tap(sourceFile("scenarios/shell_tap_and_run.jsonl"));
     std::ofstream out(scenario);
     out << tap.rdbuf() << "\n{\"at\": " << restartAt << ", \"do\": \"call\", \"component\": \"GameManager\", \"op\": \"RestartGame\"}\n";
   }
-  const AppResult r = run("", {"--scenario", scenario.string(), "--set", "accept=1", "--seconds", std::to_string(restartAt + 3)});
-  const TraceFile& t = r.trace;
-  ASSERT_GE(crashLine(t), 0);
-  const int restart = firstLineAt(t, restartAt);
-  EXPECT_LT(crashLine(t), restart);
-  EXPECT_EQ(levelsBuilt(t, restart), std::vector<std::string>{"Levels/Level 1"});
-  EXPECT_FALSE(t.has("active", {{"object", "GameOverScreen"}, {"value", true}}));
+  const AppResult restarted =
+      run("", {"--scenario", scenario.string(), "--set", "accept=1", "--seconds", std::to_string(restartAt + 1.5)});
+  const TraceFile& u = restarted.trace;
+  const int restart = firstLineAt(u, restartAt);
+  EXPECT_EQ(u.find("audio", loseSound), crash) << "the two runs part before the restart";
+  EXPECT_EQ(levelsBuilt(u, restart), std::vector<std::string>{"Levels/Level 1"});
+  EXPECT_FALSE(u.has("active", {{"object", "GameOverScreen"}, {"value", true}}));
 }
 
 // --- win sequence and triple claim -------------------------------------------------------------
@@ -398,7 +395,7 @@ TEST_F(LoseRun, ARestartDuringTheWaitCancelsTheLoseScreen) {
 TEST_F(ShellRun, TheWinScreenBanksTheRewardFliesTenSoundingCoinsAndTheTripleClaimTenMore) {
   // 3.2 s the runner lands on the first stair (an ordinary landing: the walk-off starts `win`);
   // 13 s the triple claim, with its video; 14 s the video is closed.
-  const AppResult r = run("shell_win_triple_claim.jsonl", {"--set", "accept=1", "--set", "CoinBarUp=40", "--seconds", "17"});
+  const AppResult r = run("shell_win_triple_claim.jsonl", {"--set", "accept=1", "--set", "CoinBarUp=40", "--seconds", "15.5"});
   const TraceFile& t = r.trace;
   const int opened = t.find("active", {{"object", "GameWinScreen"}, {"value", true}});
   ASSERT_GE(opened, 0) << "no win screen";
@@ -456,7 +453,7 @@ TEST_F(ShellRun, TheWinScreenBanksTheRewardFliesTenSoundingCoinsAndTheTripleClai
 TEST_F(ShellRun, ARestartDuringTheWinWaitShowsNoWinScreenAndBanksNothing) {
   // The landing of the test above, restarted at 9 s: inside the 5 s wait of the `win` that the
   // walk-off started (its screen opens just before 12 s).
-  const AppResult r = run("shell_win_then_restart.jsonl", {"--set", "accept=1", "--set", "CoinBarUp=40", "--seconds", "14"});
+  const AppResult r = run("shell_win_then_restart.jsonl", {"--set", "accept=1", "--set", "CoinBarUp=40", "--seconds", "12.5"});
   const TraceFile& t = r.trace;
   ASSERT_GE(t.find("audio", {{"clip", "WinSound"}, {"action", "oneshot"}}), 0) << "the runner did not land";
   EXPECT_EQ(levelsBuilt(t, firstLineAt(t, 9.0)), std::vector<std::string>{"Levels/Level 1"});
