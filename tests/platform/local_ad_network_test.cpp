@@ -183,18 +183,27 @@ TEST_F(LocalAdNetworkTest, OnlyAPlayingVideoHoldsTheGamesTouches) {
 }
 
 TEST_F(LocalAdNetworkTest, AVideoWhoseOverlayIsDestroyedEndsAndGivesTheGameBack) {
-  auto v = video();
-  runSeconds(engine, 1.0f);
-  v->show();
-  runSeconds(engine, 1.0f);
-  engine.scene().destroy(*find("AdVideoOverlay"));
-  runFrames(engine, 1);
-  EXPECT_FALSE(engine.input().gameTouchesHeld());
-  runFrames(engine, 1);
-  EXPECT_FALSE(network.videoPlaying());
-  EXPECT_EQ(engine.clock().timeScale(), 1.0f);
-  EXPECT_FALSE(audio.paused());
-  EXPECT_THAT(notes, ElementsAre("loaded", "opening", "closed"));
+  // Also when a script ends the countdown of the video no one can see any more.
+  for (bool finishedAfter : {false, true}) {
+    SCOPED_TRACE(finishedAfter ? "finished after the loss" : "lost mid-video");
+    notes.clear();
+    auto v = video();
+    runSeconds(engine, 1.0f);
+    v->show();
+    runSeconds(engine, 1.0f);
+    engine.scene().destroy(*find("AdVideoOverlay"));
+    runFrames(engine, 1);
+    EXPECT_FALSE(engine.input().gameTouchesHeld());
+    if (finishedAfter) network.finishCountdown();
+    runFrames(engine, 1);
+    EXPECT_FALSE(network.videoPlaying());
+    EXPECT_EQ(engine.clock().timeScale(), 1.0f);
+    EXPECT_FALSE(audio.paused());
+    if (finishedAfter)
+      EXPECT_THAT(notes, ElementsAre("loaded", "opening", "reward", "closed"));
+    else
+      EXPECT_THAT(notes, ElementsAre("loaded", "opening", "closed"));
+  }
 
   // The next video brings a new overlay.
   auto next = video();

@@ -146,7 +146,7 @@ void LocalAdNetwork::resumeGame() {
 void LocalAdNetwork::finishCountdown() {
   if (!playing_ || countdownOver_) return;
   countdownOver_ = true;
-  overlay().showEnded();
+  if (overlay_) overlay_->showEnded();
   playing_->earn();
 }
 
