@@ -73,12 +73,6 @@ def row(level):
     return dict(zip(COLUMNS, TABLE[level - 1]))
 
 
-def hazards(level):
-    """Slots that cost the runner: what the difficulty curve counts."""
-    t = row(level)
-    return t["gates"] + t["obs"] + t["hurdles"] + t["tables"] + t["girls"] + (1 if t["split"] else 0)
-
-
 def slot_kinds(level, rng):
     t = row(level)
     kinds = (["gates"] * t["gates"] + ["obs"] * t["obs"] + ["hurdle"] * t["hurdles"] + ["table"] * t["tables"]
