@@ -361,7 +361,7 @@ TEST_F(ShellRun, TheLoseScreenOpensOneSecondAfterTheCrashUnlessTheLevelIsRebuilt
   // A tap and nothing else: the runner, never steered, runs into hazards down the middle of the
   // first level until one finds it with nothing left to lose.
   const Json loseSound = {{"source", "audiosource"}, {"action", "oneshot"}, {"clip", "LoseSound"}};
-  const AppResult played = run("shell_tap_and_run.jsonl", {"--set", "accept=1", "--seconds", "26"});
+  const AppResult played = run("shell_tap_and_run.jsonl", {"--set", "accept=1", "--seconds", "24"});
   const TraceFile& t = played.trace;
   const int crash = t.find("audio", loseSound);
   ASSERT_GE(crash, 0) << "the untouched runner never crashed";
