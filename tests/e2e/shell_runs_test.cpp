@@ -355,6 +355,13 @@ TEST_F(ShellRun, MusicOffSilencesBothMusicSourcesAndLeavesTheEffects) {
   EXPECT_LT(t.find("audio", {{"source", "Pool_AudioSource"}, {"action", "play"}}, on), 0);
 }
 
+TEST_F(ShellRun, TheSettingsButtonAlternatesThePanelStartingWithHide) {
+  const AppResult r = run("shell_settings_thrice.jsonl", {"--set", "accept=1", "--seconds", "4"});
+  std::vector<bool> shows;
+  for (const Json& line : r.trace.all("anim", {{"object", "SettingsPanel"}, {"flag", "Show"}})) shows.push_back(line["value"].get<bool>());
+  EXPECT_EQ(shows, (std::vector<bool>{false, true, false}));
+}
+
 // --- lose sequence -----------------------------------------------------------------------------
 
 TEST_F(ShellRun, TheLoseScreenOpensOneSecondAfterTheCrashUnlessTheLevelIsRebuiltMeanwhile) {
