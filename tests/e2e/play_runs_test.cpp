@@ -305,7 +305,7 @@ TEST_F(PlayRun, AGoodLineReachesTheTopStairAndTheNeedlesFinaleEndsInTheWin) {
 }
 
 TEST_F(PlayRun, ARunNobodySteersCrashesBeforeTheFinish) {
-  const AppResult r = play("play_careless.jsonl", {"--set", "Level=1", "--seconds", "30"});
+  const AppResult r = play("play_careless.jsonl", {"--set", "Level=1", "--seconds", "15"});
   const TraceFile& t = r.trace;
   ASSERT_TRUE(t.has("instantiate", {{"template", "Levels/Level 2"}}));
   const int lose = t.find("audio", {{"clip", "LoseSound"}});
