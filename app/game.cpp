@@ -62,7 +62,7 @@ int runWindowed(const Options& o, RunScript& script) {
   addSharedModules(engine, o, files);
   startGame(engine, content, o, files, script);
 
-  AppRun run{o.fixedStep(), o.seconds, {}, [&](float seconds) { script.beforeFrame(engine, seconds); }};
+  AppRun run{o.fixedStep(), o.seconds, {}, [&](float seconds) { script.beforeFrame(seconds); }};
   for (const ScreenshotRequest& s : o.screenshots) run.screenshots.push_back({s.file, s.at});
   SdlApp app(engine, window, renderer, run);
 #ifdef __EMSCRIPTEN__
@@ -88,7 +88,7 @@ int runHeadless(const Options& o, RunScript& script) {
   // The small allowance keeps whole multiples of a frame (0.5 s = 30 frames) from rounding up.
   const int frames = static_cast<int>(std::ceil(script.headlessSeconds(o) / kHeadlessFrameSeconds - 1e-3));
   for (int i = 0; i < frames; ++i) {
-    script.beforeFrame(engine, kHeadlessFrameSeconds);
+    script.beforeFrame(kHeadlessFrameSeconds);
     engine.runFrame(kHeadlessFrameSeconds);
   }
   script.finish(engine);

@@ -15,16 +15,12 @@ RunScript::RunScript(const Options& o) {
 
 void RunScript::attach(Engine& engine) {
   if (trace_) engine.trace().setSink([w = trace_.get()](const TraceEvent& e) { w->write(e); });
+  // Steps apply inside the frame they are due in, so what they cause carries that frame's time,
+  // also when a step stops the game's clock.
+  if (scenario_) engine.setFrameStartHook([this, &engine] { scenario_->applyDue(engine, runSeconds_); });
 }
 
-void RunScript::beforeFrame(Engine& engine, float seconds) {
-  runSeconds_ += seconds;
-  if (!scenario_) return;
-  // What a step does belongs to the frame it is applied for.
-  Clock& clock = engine.clock();
-  engine.trace().setFrame(clock.frameCount() + 1, clock.time() + seconds * clock.timeScale());
-  scenario_->applyDue(engine, runSeconds_);
-}
+void RunScript::beforeFrame(float seconds) { runSeconds_ += seconds; }
 
 double RunScript::headlessSeconds(const Options& o) const {
   if (o.seconds > 0) return o.seconds;

@@ -17,11 +17,12 @@ class RunScript {
   // line), when either cannot be had.
   explicit RunScript(const Options& o);
 
-  // Sends the engine's trace to the file, from the first scene on.
+  // Sends the engine's trace to the file, from the first scene on, and applies the scenario's
+  // steps at the start of the frames they are due in.
   void attach(Engine& engine);
   // Before every frame of the given length. Steps are timed in seconds of the run, which are game
   // seconds except while a video holds the game's clock.
-  void beforeFrame(Engine& engine, float seconds);
+  void beforeFrame(float seconds);
   // How long a headless run lasts: --seconds, else a moment past the scenario's last step.
   double headlessSeconds(const Options& o) const;
   // The trace's closing line.

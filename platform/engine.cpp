@@ -55,6 +55,14 @@ void Engine::runFrame(float seconds) {
   tweens_.setCurrentFrame(clock_.frameCount());
   const float dt = clock_.deltaTime();
 
+  if (frameStartHook_) {
+    try {
+      frameStartHook_();
+    } catch (const std::exception& e) {
+      logLine(std::string("error in a frame-start hook: ") + e.what());
+    }
+  }
+
   try {
     input_.dispatch();
   } catch (const std::exception& e) {

@@ -91,6 +91,9 @@ class Engine {
 
   void runFrame(float seconds);
   void render();
+  // Called at the start of every frame, once its clock has advanced and before touches are
+  // dispatched: a scripted run applies its inputs there, so what they cause carries the frame's time.
+  void setFrameStartHook(std::function<void()> hook) { frameStartHook_ = std::move(hook); }
 
   float fixedDeltaTime = 0.02f;
   int maxFixedStepsPerFrame = 5;
@@ -108,6 +111,7 @@ class Engine {
   std::vector<std::unique_ptr<Module>> modules_;
   std::unique_ptr<Scene> scene_;
   SceneLoader sceneLoader_;
+  std::function<void()> frameStartHook_;
   int sceneIndex_ = -1;
   int pendingScene_ = -1;
   float fixedAccumulator_ = 0;

@@ -489,6 +489,9 @@ TEST_P(SkipByVideo, AClosedVideoSkipsTheLevelBeingPlayed) {
   const int press = t.find("log", {{"text", "Reward function call..."}});
   ASSERT_GE(press, 0) << "the skip button was not pressed";
   EXPECT_GE(t.find("active", {{"object", "InGameScreen"}, {"value", true}}), 0);
+  // The video holds the game's clock: its lines keep the time of their frame, never an earlier one.
+  for (size_t i = 1; i < t.lines().size(); ++i)
+    ASSERT_GE(t.lines()[i]["t"].get<double>(), t.lines()[i - 1]["t"].get<double>()) << "trace line " << i;
   const auto ads = t.all("dump", {{"component", "AdsManager"}});
   ASSERT_EQ(ads.size(), 1u);
   EXPECT_EQ(ads[0]["fields"]["isReawrdAvailable"], c.rewardAvailable);
