@@ -172,8 +172,7 @@ void Player::On_Drag(const Gesture& gesture) {
   else if (x >= leftRightMax)
     x = leftRightMax;
   child->setLocalPosition(Vec3(x, 0, 0));
-  const float offset = child->localPosition().x;
-  if (offset > -3.0f && offset < 3.0f) {
+  if (x > -3.0f && x < 3.0f) {
     isRot = true;
     const float lean = std::clamp(dx * 10.0f, -30.0f, 30.0f);
     const float t = std::min(1.0f, engine().clock().deltaTime() * 3.0f);

@@ -59,9 +59,6 @@ int fallbackStair(int tiles, int wealth) {
 }  // namespace
 
 void Player::crossFinishLine(GameObject& line) {
-  // Each collider of the body reports the line, and the line goes only at the end of the frame:
-  // the finish is crossed once.
-  if (isFinish) return;
   if (GoldTile_Value < 1) {
     CrashRunner(ColliderKind::Capsule, 1.0f);
     return;
