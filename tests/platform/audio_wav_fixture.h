@@ -5,12 +5,24 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace bd::testing {
 
 // A silent mono 16-bit file of `seconds` at 1000 Hz (a tiny file with an exact length).
+// Each test process writes its own folder: test programs run side by side and would
+// otherwise rewrite a file another one is reading.
 inline std::string writeSilentWav(const std::string& name, double seconds) {
-  const auto dir = std::filesystem::temp_directory_path() / "bd_audio_tests";
-  std::filesystem::create_directories(dir);
+  struct Folder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("bd_audio_tests-" + std::to_string(::getpid()));
+    Folder() { std::filesystem::create_directories(path); }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder;
+  const auto& dir = folder.path;
   const std::string path = (dir / (name + ".wav")).string();
   const auto frames = static_cast<uint32_t>(seconds * 1000 + 0.5);
   std::ofstream out(path, std::ios::binary);
