@@ -13,7 +13,7 @@
 #include "platform/bindings/sdl/device_desktop.h"
 #include "platform/bindings/sdl/haptic_vibration.h"
 #include "platform/bindings/sdl/sdl_app.h"
-#include "platform/content_loader.h"
+#include "platform/content/src/content_loader.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>

@@ -2,16 +2,21 @@
 
 #include <filesystem>
 
-#include "platform/ads.h"
-#include "platform/analytics.h"
+#include "platform/services/ads.h"
+#include "platform/services/analytics.h"
 #include "platform/bindings/box2d/box2d_physics.h"
 #include "platform/bindings/bullet/bullet_physics.h"
 #include "platform/bindings/sdl/sdl_app.h"
-#include "platform/consent.h"
-#include "platform/log.h"
-#include "platform/review.h"
-#include "platform/store.h"
-#include "platform/ui_input.h"
+#include "platform/services/consent.h"
+#include "platform/core/log.h"
+#include "platform/services/review.h"
+#include "platform/services/store.h"
+#include "platform/ui/src/ui_input.h"
+#include "platform/bindings/local/local_ad_network.h"
+#include "platform/bindings/local/local_review_service.h"
+#include "platform/bindings/local/local_analytics.h"
+#include "platform/bindings/local/local_ad_consent.h"
+#include "platform/bindings/sqlite/sqlite_store.h"
 
 namespace bd {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/options.h"
-#include "platform/device.h"
+#include "platform/input/device.h"
 #include "platform/engine.h"
 
 namespace bd {

@@ -4,8 +4,8 @@
 
 #include "flow/stored_keys.h"
 #include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/vibration.h"
+#include "platform/core/log.h"
+#include "platform/input/vibration.h"
 
 namespace bd {
 

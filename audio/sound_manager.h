@@ -1,10 +1,10 @@
 #pragma once
 // The one sound player: every effect through one source, the background music through two more,
 // vibration, and the three persisted switches with the buttons that show and flip them.
-#include "platform/audio.h"
-#include "platform/describe.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/audio/audio.h"
+#include "platform/core/describe.h"
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
 
 namespace bd {
 

@@ -4,10 +4,10 @@
 
 #include "audio/sound_manager.h"
 #include "flow/stored_keys.h"
-#include "platform/animation.h"
-#include "platform/device.h"
+#include "platform/animation/animation.h"
+#include "platform/input/device.h"
 #include "platform/engine.h"
-#include "platform/rendering.h"
+#include "platform/render/rendering.h"
 #include "screens/ui_manager.h"
 #include "services/ads_manager.h"
 #include "services/app_review.h"

@@ -3,8 +3,8 @@
 // offers start, next level, restart, skip, the settings toggle and the rate-us answers.
 #include <string>
 
-#include "platform/describe.h"
-#include "platform/scene.h"
+#include "platform/core/describe.h"
+#include "platform/core/scene.h"
 
 namespace bd {
 

@@ -3,7 +3,7 @@
 // written reads 0. The three switches are "off" flags: 0 means on, any other value off.
 #include <array>
 
-#include "platform/store.h"
+#include "platform/services/store.h"
 
 namespace bd::keys {
 

@@ -8,15 +8,15 @@
 #include <memory>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/input.h"
-#include "platform/random.h"
-#include "platform/resources.h"
-#include "platform/rendering.h"
-#include "platform/scene.h"
-#include "platform/store.h"
-#include "platform/trace.h"
-#include "platform/tween.h"
+#include "platform/core/clock.h"
+#include "platform/input/input.h"
+#include "platform/core/random.h"
+#include "platform/content/resources.h"
+#include "platform/render/rendering.h"
+#include "platform/core/scene.h"
+#include "platform/services/store.h"
+#include "platform/core/trace.h"
+#include "platform/core/tween.h"
 
 namespace bd {
 

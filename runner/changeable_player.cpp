@@ -5,9 +5,9 @@
 
 #include "audio/sound_manager.h"
 #include "flow/game_manager.h"
-#include "platform/animation.h"
+#include "platform/animation/animation.h"
 #include "platform/engine.h"
-#include "platform/rendering.h"
+#include "platform/render/rendering.h"
 #include "runner/player.h"
 #include "runner/required.h"
 

@@ -3,8 +3,8 @@
 // sets the gauge material of its tier, fires its run animation, plays its sound and bursts.
 #include <vector>
 
-#include "platform/describe.h"
-#include "platform/scene.h"
+#include "platform/core/describe.h"
+#include "platform/core/scene.h"
 
 namespace bd {
 

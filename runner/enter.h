@@ -1,8 +1,8 @@
 #pragma once
 // A turn marker: inside it the runner turns with the path; it also tells the runner the axis and
 // heading of the stretch that follows.
-#include "platform/describe.h"
-#include "platform/scene.h"
+#include "platform/core/describe.h"
+#include "platform/core/scene.h"
 
 namespace bd {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "flow/game_manager.h"
-#include "platform/animation.h"
+#include "platform/animation/animation.h"
 #include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/rendering.h"
+#include "platform/core/log.h"
+#include "platform/physics/physics.h"
+#include "platform/render/rendering.h"
 #include "runner/enter.h"
 #include "runner/rag_doll.h"
 #include "runner/required.h"

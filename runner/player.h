@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/describe.h"
-#include "platform/input.h"
-#include "platform/path.h"
-#include "platform/scene.h"
+#include "platform/core/clock.h"
+#include "platform/core/describe.h"
+#include "platform/input/input.h"
+#include "platform/core/path.h"
+#include "platform/core/scene.h"
 
 namespace bd {
 

@@ -1,8 +1,8 @@
 // The crash outcome: the runner stops, drops as a ragdoll and hands over to the lose sequence.
 #include "audio/sound_manager.h"
-#include "platform/animation.h"
+#include "platform/animation/animation.h"
 #include "platform/engine.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 #include "runner/player.h"
 #include "runner/rag_doll.h"
 #include "runner/required.h"

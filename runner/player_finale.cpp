@@ -1,11 +1,11 @@
 // The multiplier finales: the chosen path's music and camera, the waypoint walks, the pool dive and
 // the final scene that starts the win sequence.
 #include "audio/sound_manager.h"
-#include "platform/animation.h"
-#include "platform/audio.h"
+#include "platform/animation/animation.h"
+#include "platform/audio/audio.h"
 #include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/rendering.h"
+#include "platform/physics/physics.h"
+#include "platform/render/rendering.h"
 #include "runner/player.h"
 #include "runner/required.h"
 #include "screens/ui_manager.h"

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "audio/sound_manager.h"
-#include "platform/animation.h"
-#include "platform/audio.h"
+#include "platform/animation/animation.h"
+#include "platform/audio/audio.h"
 #include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/rendering.h"
+#include "platform/core/log.h"
+#include "platform/physics/physics.h"
+#include "platform/render/rendering.h"
 #include "runner/player.h"
 #include "runner/required.h"
 #include "runner/stairs.h"

@@ -2,9 +2,9 @@
 #include <string>
 
 #include "audio/sound_manager.h"
-#include "platform/animation.h"
+#include "platform/animation/animation.h"
 #include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "runner/player.h"
 #include "runner/required.h"
 #include "screens/ui_manager.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "audio/sound_manager.h"
-#include "platform/animation.h"
+#include "platform/animation/animation.h"
 #include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
+#include "platform/core/log.h"
+#include "platform/physics/physics.h"
 #include "runner/player.h"
 #include "runner/required.h"
 

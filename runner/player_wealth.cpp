@@ -1,9 +1,9 @@
 // The runner's wealth: the value, the gold stack, the gauge, the five looks and the score texts.
 #include <string>
 
-#include "platform/animation.h"
+#include "platform/animation/animation.h"
 #include "platform/engine.h"
-#include "platform/rendering.h"
+#include "platform/render/rendering.h"
 #include "runner/player.h"
 #include "runner/required.h"
 

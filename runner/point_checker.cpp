@@ -1,7 +1,7 @@
 #include "runner/point_checker.h"
 
 #include "platform/engine.h"
-#include "platform/physics2d.h"
+#include "platform/physics/physics2d.h"
 #include "runner/player.h"
 
 namespace bd {

@@ -1,8 +1,8 @@
 #pragma once
 // The needle of the multiplier gauge: the first tap stops every tween (and so the needle's swing);
 // the zone the stopped needle overlaps picks the runner's finale.
-#include "platform/describe.h"
-#include "platform/scene.h"
+#include "platform/core/describe.h"
+#include "platform/core/scene.h"
 
 namespace bd {
 

@@ -1,6 +1,6 @@
 #include "runner/rag_doll.h"
 
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 namespace bd {
 

@@ -3,8 +3,8 @@
 // animation and have no colliders.
 #include <vector>
 
-#include "platform/describe.h"
-#include "platform/scene.h"
+#include "platform/core/describe.h"
+#include "platform/core/scene.h"
 
 namespace bd {
 

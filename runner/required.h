@@ -4,8 +4,8 @@
 // and the piece, which the frame loop reports in one line, instead of crashing the game.
 #include <string>
 
-#include "platform/ref.h"
-#include "platform/scene.h"
+#include "platform/core/ref.h"
+#include "platform/core/scene.h"
 
 namespace bd {
 

@@ -1,8 +1,8 @@
 #pragma once
 // A stair of the finish staircase (also carried by the volumes that record the stair reached).
 // Its children: 0 the landing point, 1 the arrival decoration, 2 the approach point.
-#include "platform/describe.h"
-#include "platform/scene.h"
+#include "platform/core/describe.h"
+#include "platform/core/scene.h"
 
 namespace bd {
 

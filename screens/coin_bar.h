@@ -1,7 +1,7 @@
 #pragma once
 // A reward coin on the win screen: it bursts out by a random offset, then flies to the coin total.
-#include "platform/describe.h"
-#include "platform/scene.h"
+#include "platform/core/describe.h"
+#include "platform/core/scene.h"
 
 namespace bd {
 

@@ -1,10 +1,10 @@
 #pragma once
 // The screens controller: the start, in-game, win and lose screens, the lose and win sequences, the
 // loading splash, the rate-us popup, the level label and the reward counters.
-#include "platform/clock.h"
-#include "platform/describe.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/core/clock.h"
+#include "platform/core/describe.h"
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
 
 namespace bd {
 

@@ -3,7 +3,7 @@
 #include "flow/game_manager.h"
 #include "flow/stored_keys.h"
 #include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace bd {
 

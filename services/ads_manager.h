@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/ads.h"
-#include "platform/clock.h"
-#include "platform/describe.h"
-#include "platform/scene.h"
+#include "platform/services/ads.h"
+#include "platform/core/clock.h"
+#include "platform/core/describe.h"
+#include "platform/core/scene.h"
 
 namespace bd {
 

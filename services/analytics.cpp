@@ -1,6 +1,6 @@
 #include "services/analytics.h"
 
-#include "platform/device.h"
+#include "platform/input/device.h"
 #include "platform/engine.h"
 
 namespace bd {

@@ -1,8 +1,8 @@
 #pragma once
 // Starts the analytics client with the game scene; on iOS it asks for tracking authorisation first.
-#include "platform/analytics.h"
-#include "platform/describe.h"
-#include "platform/scene.h"
+#include "platform/services/analytics.h"
+#include "platform/core/describe.h"
+#include "platform/core/scene.h"
 
 namespace bd {
 

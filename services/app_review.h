@@ -2,10 +2,10 @@
 // Asks the store's in-app review service for its rating prompt.
 #include <memory>
 
-#include "platform/clock.h"
-#include "platform/describe.h"
-#include "platform/review.h"
-#include "platform/scene.h"
+#include "platform/core/clock.h"
+#include "platform/core/describe.h"
+#include "platform/services/review.h"
+#include "platform/core/scene.h"
 
 namespace bd {
 

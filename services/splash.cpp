@@ -1,8 +1,8 @@
 #include "services/splash.h"
 
 #include "flow/stored_keys.h"
-#include "platform/consent.h"
-#include "platform/device.h"
+#include "platform/services/consent.h"
+#include "platform/input/device.h"
 #include "platform/engine.h"
 
 namespace bd {

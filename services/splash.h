@@ -2,8 +2,8 @@
 // The consent scene: asks for the player's privacy consent once, then moves on to the game scene.
 #include <string>
 
-#include "platform/describe.h"
-#include "platform/scene.h"
+#include "platform/core/describe.h"
+#include "platform/core/scene.h"
 
 namespace bd {
 

@@ -7,7 +7,7 @@
 
 #include "flow/game_fixture.h"
 #include "flow/stored_keys.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace bd::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "content_fixture.h"
-#include "platform/content_check.h"
+#include "platform/content/src/content_check.h"
 #include "test_components.h"
 
 namespace bd::testing {

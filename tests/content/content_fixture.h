@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/content_loader.h"
+#include "platform/content/src/content_loader.h"
 
 namespace bd::testing {
 

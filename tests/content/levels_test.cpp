@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "flow/game_manager.h"
-#include "platform/animation.h"
-#include "platform/content_loader.h"
-#include "platform/path.h"
-#include "platform/physics.h"
-#include "platform/rendering.h"
+#include "platform/animation/animation.h"
+#include "platform/content/src/content_loader.h"
+#include "platform/core/path.h"
+#include "platform/physics/physics.h"
+#include "platform/render/rendering.h"
 #include "runner/changeable_player.h"
 #include "runner/enter.h"
 #include "runner/player.h"

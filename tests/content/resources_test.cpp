@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "content_fixture.h"
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/rendering.h"
-#include "platform/ui.h"
+#include "platform/core/log.h"
+#include "platform/render/rendering.h"
+#include "platform/ui/ui.h"
 
 namespace bd::testing {
 namespace {

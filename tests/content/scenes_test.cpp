@@ -9,13 +9,13 @@
 #include "audio/sound_manager.h"
 #include "content_fixture.h"
 #include "flow/game_manager.h"
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/bindings/headless/audio_recorder.h"
 #include "platform/bindings/headless/device_recorder.h"
 #include "platform/bindings/headless/driver.h"
-#include "platform/log.h"
-#include "platform/ui.h"
-#include "platform/ui_input.h"
+#include "platform/core/log.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/src/ui_input.h"
 #include "screens/ui_manager.h"
 
 namespace bd::testing {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "content_fixture.h"
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/engine.h"
-#include "platform/rendering.h"
+#include "platform/render/rendering.h"
 #include "test_components.h"
 
 namespace bd::testing {

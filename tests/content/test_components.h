@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/describe.h"
-#include "platform/ui.h"
+#include "platform/core/describe.h"
+#include "platform/ui/ui.h"
 
 namespace bd::testing {
 

@@ -13,14 +13,14 @@
 
 #include "audio/sound_manager.h"
 #include "flow/game_manager.h"
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/bindings/headless/audio_recorder.h"
 #include "platform/bindings/headless/device_recorder.h"
 #include "platform/bindings/headless/driver.h"
 #include "platform/bindings/headless/vibration_recorder.h"
 #include "platform/engine.h"
-#include "platform/rendering.h"
-#include "platform/ui.h"
+#include "platform/render/rendering.h"
+#include "platform/ui/ui.h"
 #include "screens/coin_bar.h"
 #include "screens/ui_manager.h"
 

@@ -7,7 +7,7 @@
 
 #include "flow/game_fixture.h"
 #include "flow/stored_keys.h"
-#include "platform/animation.h"
+#include "platform/animation/animation.h"
 
 namespace bd::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The finale walks: overlapping moves that chase the waypoints and rest on the last one, the pool
 // walk with its dive, and the final scene's figures.
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 #include "runner/finish_fixture.h"
 
 namespace bd::testing {

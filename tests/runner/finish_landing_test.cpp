@@ -1,6 +1,6 @@
 // The two endings of the climb: the ordinary landing with its walk-off beside the partner and the
 // win screen, and the top landing with the x20 bonus that ends in the needle gauge.
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "runner/finish_fixture.h"
 #include "runner/stairs.h"
 

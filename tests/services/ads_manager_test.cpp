@@ -5,9 +5,10 @@
 
 #include "flow/game_fixture.h"
 #include "flow/stored_keys.h"
-#include "platform/ads.h"
-#include "platform/log.h"
+#include "platform/services/ads.h"
+#include "platform/core/log.h"
 #include "services/ads_manager.h"
+#include "platform/bindings/local/local_ad_network.h"
 
 namespace bd::testing {
 namespace {

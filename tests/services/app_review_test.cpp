@@ -5,10 +5,12 @@
 
 #include "flow/game_fixture.h"
 #include "flow/stored_keys.h"
-#include "platform/analytics.h"
-#include "platform/review.h"
+#include "platform/services/analytics.h"
+#include "platform/services/review.h"
 #include "services/analytics.h"
 #include "services/app_review.h"
+#include "platform/bindings/local/local_review_service.h"
+#include "platform/bindings/local/local_analytics.h"
 
 namespace bd::testing {
 namespace {

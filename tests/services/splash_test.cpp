@@ -4,8 +4,9 @@
 
 #include "flow/game_fixture.h"
 #include "flow/stored_keys.h"
-#include "platform/consent.h"
+#include "platform/services/consent.h"
 #include "services/splash.h"
+#include "platform/bindings/local/local_ad_consent.h"
 
 namespace bd::testing {
 namespace {

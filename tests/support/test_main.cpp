@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 int main(int argc, char** argv) {
   // No sound card and no display needed: silent audio and an off-screen GL context, unless the

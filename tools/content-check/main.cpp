@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
-#include "platform/content_check.h"
+#include "platform/content/src/content_check.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Checks the game's content files: templates, materials, sprites, scenes, references and bindings"};

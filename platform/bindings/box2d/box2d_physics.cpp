@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 namespace bd {
 

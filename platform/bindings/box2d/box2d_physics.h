@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "platform/physics2d.h"
+#include "platform/physics/physics2d.h"
 
 namespace bd {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 namespace bd {
 

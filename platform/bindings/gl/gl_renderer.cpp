@@ -8,10 +8,10 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/bindings/gl/mesh_builder.h"
-#include "platform/font.h"
-#include "platform/log.h"
-#include "platform/path.h"
-#include "platform/resources.h"
+#include "platform/ui/src/font.h"
+#include "platform/core/log.h"
+#include "platform/core/path.h"
+#include "platform/content/resources.h"
 
 namespace bd {
 

@@ -6,7 +6,7 @@
 
 #include <epoxy/gl.h>
 
-#include "platform/ui_draw.h"
+#include "platform/ui/ui_draw.h"
 
 namespace bd {
 

@@ -3,8 +3,8 @@
 // pointing out of the surface. Lighting is flat: the shader derives each face's normal.
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/rendering.h"
+#include "platform/core/math.h"
+#include "platform/render/rendering.h"
 
 namespace bd {
 

@@ -1,8 +1,8 @@
 #include "platform/bindings/gl/overlay_geometry.h"
 
 #include "platform/bindings/gl/render_list.h"
-#include "platform/font.h"
-#include "platform/rendering.h"
+#include "platform/ui/src/font.h"
+#include "platform/render/rendering.h"
 
 namespace bd {
 

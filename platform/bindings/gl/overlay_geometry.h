@@ -3,8 +3,8 @@
 // user interface. Consecutive quads of the same image share one run (one draw call).
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/ui_draw.h"
+#include "platform/core/math.h"
+#include "platform/ui/ui_draw.h"
 
 namespace bd {
 

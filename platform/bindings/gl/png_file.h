@@ -2,7 +2,7 @@
 // Writes pixels to a PNG file (screenshots).
 #include <string>
 
-#include "platform/ui_draw.h"
+#include "platform/ui/ui_draw.h"
 
 namespace bd {
 

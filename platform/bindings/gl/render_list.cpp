@@ -7,7 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/bindings/gl/mesh_builder.h"
-#include "platform/scene.h"
+#include "platform/core/scene.h"
 
 namespace bd {
 

@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/rendering.h"
+#include "platform/core/math.h"
+#include "platform/render/rendering.h"
 
 namespace bd {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/device.h"
+#include "platform/input/device.h"
 
 namespace bd {
 

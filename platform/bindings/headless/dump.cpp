@@ -1,8 +1,8 @@
 #include "platform/bindings/headless/dump.h"
 
-#include "platform/audio.h"
-#include "platform/rendering.h"
-#include "platform/ui.h"
+#include "platform/audio/audio.h"
+#include "platform/render/rendering.h"
+#include "platform/ui/ui.h"
 
 namespace bd {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Dumps for the trace: every described field of a component, or the pose of an object.
-#include "platform/describe.h"
-#include "platform/trace.h"
+#include "platform/core/describe.h"
+#include "platform/core/trace.h"
 
 namespace bd {
 

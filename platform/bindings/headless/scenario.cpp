@@ -5,14 +5,15 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "platform/ads.h"
+#include "platform/services/ads.h"
 #include "platform/bindings/headless/dump.h"
-#include "platform/describe.h"
-#include "platform/device.h"
+#include "platform/core/describe.h"
+#include "platform/input/device.h"
 #include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/resources.h"
-#include "platform/ui.h"
+#include "platform/core/log.h"
+#include "platform/content/resources.h"
+#include "platform/ui/ui.h"
+#include "platform/bindings/local/local_ad_network.h"
 
 namespace bd {
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "platform/store.h"
+#include "platform/services/store.h"
 
 namespace bd {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/trace.h"
+#include "platform/core/trace.h"
 
 namespace bd {
 

@@ -2,7 +2,7 @@
 // The headless vibrator: keeps every request, in order.
 #include <vector>
 
-#include "platform/vibration.h"
+#include "platform/input/vibration.h"
 
 namespace bd {
 

@@ -1,5 +1,6 @@
 // The local stand-in for the mediation partners' consent: two flags in their own store.
-#include "platform/consent.h"
+#include "platform/services/consent.h"
+#include "platform/bindings/local/local_ad_consent.h"
 
 namespace bd {
 

@@ -2,10 +2,11 @@
 // play full-screen over the paused, muted game until the player closes them.
 #include <algorithm>
 
-#include "platform/ads.h"
-#include "platform/audio.h"
+#include "platform/services/ads.h"
+#include "platform/audio/audio.h"
 #include "platform/bindings/local/ad_video_overlay.h"
-#include "platform/device.h"
+#include "platform/input/device.h"
+#include "platform/bindings/local/local_ad_network.h"
 
 namespace bd {
 

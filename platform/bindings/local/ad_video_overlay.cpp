@@ -4,7 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/ads.h"
+#include "platform/services/ads.h"
+#include "platform/bindings/local/local_ad_network.h"
 
 namespace bd {
 

@@ -4,10 +4,11 @@
 // small close control in the corner after the first seconds and, once the countdown is over, a
 // close button. While it shows it holds the game's touches: the panel takes every touch, so
 // nothing of the game under it is pressed or dragged.
-#include "platform/describe.h"
-#include "platform/input.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/core/describe.h"
+#include "platform/input/input.h"
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
+#include "platform/bindings/local/local_ad_network.h"
 
 namespace bd {
 

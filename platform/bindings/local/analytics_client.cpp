@@ -1,8 +1,9 @@
 // The local analytics client: events go to a file of their own in the user-data folder.
 #include <cstdio>
 
-#include "platform/analytics.h"
-#include "platform/log.h"
+#include "platform/services/analytics.h"
+#include "platform/core/log.h"
+#include "platform/bindings/local/local_analytics.h"
 
 namespace bd {
 

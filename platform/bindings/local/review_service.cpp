@@ -1,5 +1,6 @@
 // The local review service: a request and a launch each complete on the next frame.
-#include "platform/review.h"
+#include "platform/services/review.h"
+#include "platform/bindings/local/local_review_service.h"
 
 namespace bd {
 

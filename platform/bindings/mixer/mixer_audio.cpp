@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace bd {
 namespace {

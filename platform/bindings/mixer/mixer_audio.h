@@ -4,7 +4,7 @@
 // audio device opens, one log line says so and every call stays silent.
 #include <memory>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 namespace bd {
 

@@ -10,7 +10,7 @@
 #define BD_HAVE_IFADDRS 1
 #endif
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace bd {
 

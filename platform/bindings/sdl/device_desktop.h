@@ -1,7 +1,7 @@
 #pragma once
 // The device over SDL: addresses open through SDL_OpenURL (no shell); the network counts as
 // reachable when any interface other than loopback is up with an address.
-#include "platform/device.h"
+#include "platform/input/device.h"
 
 namespace bd {
 

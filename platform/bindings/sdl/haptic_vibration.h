@@ -3,7 +3,7 @@
 // vibrator). Without one, one log line at start-up and every request does nothing.
 #include <memory>
 
-#include "platform/vibration.h"
+#include "platform/input/vibration.h"
 
 namespace bd {
 

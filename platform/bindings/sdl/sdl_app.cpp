@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <exception>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/bindings/gl/png_file.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace bd {
 

@@ -4,7 +4,7 @@
 // are in pixels of a 1080-pixel-wide screen (window points * 1080 / window width).
 #include <SDL.h>
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 namespace bd {
 

@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/log.h"
-#include "platform/store.h"
+#include "platform/core/log.h"
+#include "platform/services/store.h"
+#include "platform/bindings/sqlite/sqlite_store.h"
 
 namespace bd {
 

@@ -1,0 +1,31 @@
+# One object library per folder of platform/bindings/, linked with the library it binds. Each
+# library is REQUIRED by the binding that needs it, so a missing one is named at configure time.
+set(BD_BINDINGS "")
+
+function(bd_binding name)
+  cmake_parse_arguments(binding "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/bindings/${name}/*.cpp)
+  add_library(bd_binding_${name} OBJECT ${sources})
+  target_link_libraries(bd_binding_${name} PUBLIC bd_core ${binding_LIBS})
+  set(BD_BINDINGS ${BD_BINDINGS} bd_binding_${name} PARENT_SCOPE)
+endfunction()
+
+find_package(SDL2 CONFIG REQUIRED)
+find_package(SDL2_mixer CONFIG REQUIRED)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+find_package(box2d CONFIG REQUIRED)
+# Bullet's config package carries broken relative paths; the find module works.
+find_package(Bullet MODULE REQUIRED)
+add_library(bd_bullet INTERFACE)
+target_include_directories(bd_bullet SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
+target_link_libraries(bd_bullet INTERFACE ${BULLET_LIBRARIES})
+find_package(SQLite3 REQUIRED)
+
+bd_binding(headless)
+bd_binding(local)
+bd_binding(sqlite LIBS SQLite::SQLite3)
+bd_binding(gl LIBS PkgConfig::EPOXY PkgConfig::STB)
+bd_binding(sdl LIBS SDL2::SDL2 PkgConfig::EPOXY PkgConfig::STB)
+bd_binding(mixer LIBS SDL2_mixer::SDL2_mixer SDL2::SDL2)
+bd_binding(bullet LIBS bd_bullet)
+bd_binding(box2d LIBS box2d::box2d)

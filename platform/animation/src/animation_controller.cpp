@@ -1,0 +1,214 @@
+// Reading controller files: {"animator": {"parameters": ..., "states": ..., "transitions": ...,
+// "initial": ...}}. Every mistake names the file and the field it is in.
+#include <cmath>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+
+#include "platform/animation/animation.h"
+#include "platform/content/resources.h"
+
+namespace bd {
+
+namespace {
+
+using Json = nlohmann::json;
+
+class ControllerReader {
+ public:
+  explicit ControllerReader(const std::string& file) : file_(file) {}
+
+  [[noreturn]] void fail(const std::string& field, const std::string& what) const {
+    throw ContentError(file_ + ": " + field + ": " + what);
+  }
+
+  void onlyKeys(const Json& object, const std::string& field, std::initializer_list<const char*> allowed) const {
+    for (auto it = object.begin(); it != object.end(); ++it) {
+      bool known = false;
+      for (const char* k : allowed) known = known || it.key() == k;
+      if (!known) fail(field, "unknown key '" + it.key() + "'");
+    }
+  }
+  const Json& object(const Json& parent, const char* key, const std::string& field) const {
+    auto it = parent.find(key);
+    if (it == parent.end()) fail(field, "missing");
+    if (!it->is_object()) fail(field, "expected an object");
+    return *it;
+  }
+  const Json* optionalArray(const Json& parent, const char* key, const std::string& field) const {
+    auto it = parent.find(key);
+    if (it == parent.end()) return nullptr;
+    if (!it->is_array()) fail(field, "expected an array");
+    return &*it;
+  }
+  std::string name(const Json& value, const std::string& field) const {
+    if (!value.is_string() || value.get<std::string>().empty()) fail(field, "expected a non-empty name");
+    return value.get<std::string>();
+  }
+  bool boolean(const Json& value, const std::string& field) const {
+    if (!value.is_boolean()) fail(field, "expected true or false");
+    return value.get<bool>();
+  }
+  float seconds(const Json& value, const std::string& field) const {
+    if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0)
+      fail(field, "expected a duration in seconds (0 or more)");
+    return value.get<float>();
+  }
+  Vec3 vec3(const Json& value, const std::string& field) const {
+    if (!value.is_array() || value.size() != 3) fail(field, "expected [x, y, z]");
+    for (const Json& n : value)
+      if (!n.is_number()) fail(field, "expected [x, y, z]");
+    return Vec3(value[0].get<float>(), value[1].get<float>(), value[2].get<float>());
+  }
+
+  void readParameters(const Json& animator, AnimatorController& c) const {
+    auto it = animator.find("parameters");
+    if (it == animator.end()) return;
+    const std::string field = "animator.parameters";
+    if (!it->is_object()) fail(field, "expected an object");
+    onlyKeys(*it, field, {"triggers", "flags"});
+    if (const Json* triggers = optionalArray(*it, "triggers", field + ".triggers"))
+      for (size_t i = 0; i < triggers->size(); ++i) {
+        const std::string at = field + ".triggers[" + std::to_string(i) + "]";
+        std::string n = name((*triggers)[i], at);
+        if (c.findTrigger(n) >= 0) fail(at, "trigger '" + n + "' is declared twice");
+        c.triggers.push_back(std::move(n));
+      }
+    if (const Json* flags = optionalArray(*it, "flags", field + ".flags"))
+      for (size_t i = 0; i < flags->size(); ++i) {
+        const std::string at = field + ".flags[" + std::to_string(i) + "]";
+        const Json& f = (*flags)[i];
+        AnimatorFlag flag;
+        if (f.is_object()) {
+          onlyKeys(f, at, {"name", "default"});
+          flag.name = name(f.contains("name") ? f["name"] : Json(), at + ".name");
+          if (f.contains("default")) flag.initial = boolean(f["default"], at + ".default");
+        } else {
+          flag.name = name(f, at);
+        }
+        if (c.findFlag(flag.name) >= 0) fail(at, "flag '" + flag.name + "' is declared twice");
+        c.flags.push_back(std::move(flag));
+      }
+  }
+
+  AnimatorState readState(const Json& s, const std::string& at) const {
+    if (!s.is_object()) fail(at, "expected an object");
+    onlyKeys(s, at, {"name", "clip", "loop", "slide"});
+    AnimatorState state;
+    state.name = name(s.contains("name") ? s["name"] : Json(), at + ".name");
+    const bool hasClip = s.contains("clip");
+    if (hasClip == s.contains("slide")) fail(at, "a state has either a \"clip\" or a \"slide\"");
+    if (hasClip) {
+      const std::string clipName = name(s["clip"], at + ".clip");
+      state.clip = findClip(clipName);
+      if (!state.clip) fail(at + ".clip", "unknown clip '" + clipName + "'");
+      state.loop = state.clip->loops;
+    } else {
+      const Json& slide = s["slide"];
+      const std::string sf = at + ".slide";
+      if (!slide.is_object()) fail(sf, "expected an object");
+      onlyKeys(slide, sf, {"from", "to", "duration"});
+      if (!slide.contains("to")) fail(sf + ".to", "missing");
+      state.slideTo = vec3(slide["to"], sf + ".to");
+      if (slide.contains("from")) {
+        state.hasSlideFrom = true;
+        state.slideFrom = vec3(slide["from"], sf + ".from");
+      }
+      state.slideDuration = slide.contains("duration") ? seconds(slide["duration"], sf + ".duration") : 0.3f;
+      state.loop = false;
+    }
+    if (s.contains("loop")) state.loop = boolean(s["loop"], at + ".loop");
+    return state;
+  }
+
+  int stateRef(const AnimatorController& c, const Json& value, const std::string& field, bool allowAny) const {
+    const std::string n = name(value, field);
+    if (allowAny && n == "Any") return AnimatorTransition::kAny;
+    const int index = c.findState(n);
+    if (index < 0) fail(field, "unknown state '" + n + "'");
+    return index;
+  }
+
+  AnimatorTransition readTransition(const AnimatorController& c, const Json& t, const std::string& at) const {
+    if (!t.is_object()) fail(at, "expected an object");
+    onlyKeys(t, at, {"from", "to", "trigger", "flag", "value"});
+    AnimatorTransition tr;
+    tr.from = t.contains("from") ? stateRef(c, t["from"], at + ".from", true) : AnimatorTransition::kAny;
+    if (!t.contains("to")) fail(at + ".to", "missing");
+    tr.to = stateRef(c, t["to"], at + ".to", false);
+    const bool hasTrigger = t.contains("trigger");
+    if (hasTrigger == t.contains("flag")) fail(at, "a transition has either a \"trigger\" or a \"flag\"");
+    if (hasTrigger) {
+      if (t.contains("value")) fail(at + ".value", "only a flag condition has a value");
+      const std::string n = name(t["trigger"], at + ".trigger");
+      tr.trigger = c.findTrigger(n);
+      if (tr.trigger < 0) fail(at + ".trigger", "trigger '" + n + "' is not declared in animator.parameters.triggers");
+    } else {
+      const std::string n = name(t["flag"], at + ".flag");
+      tr.flag = c.findFlag(n);
+      if (tr.flag < 0) fail(at + ".flag", "flag '" + n + "' is not declared in animator.parameters.flags");
+      tr.value = t.contains("value") ? boolean(t["value"], at + ".value") : true;
+    }
+    return tr;
+  }
+
+  AnimatorControllerPtr read(std::string_view text) const {
+    Json root;
+    try {
+      root = Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& e) {
+      fail("(file)", std::string("not valid JSON: ") + e.what());
+    }
+    if (!root.is_object()) fail("(file)", "expected an object with the key \"animator\"");
+    onlyKeys(root, "(file)", {"animator"});
+    const Json& animator = object(root, "animator", "animator");
+    onlyKeys(animator, "animator", {"parameters", "states", "transitions", "initial", "crossFade"});
+
+    auto c = std::make_shared<AnimatorController>();
+    c->file = file_;
+    readParameters(animator, *c);
+
+    const Json* states = optionalArray(animator, "states", "animator.states");
+    if (!states || states->empty()) fail("animator.states", "at least one state is needed");
+    for (size_t i = 0; i < states->size(); ++i) {
+      const std::string at = "animator.states[" + std::to_string(i) + "]";
+      AnimatorState s = readState((*states)[i], at);
+      if (c->findState(s.name) >= 0) fail(at + ".name", "state '" + s.name + "' is declared twice");
+      c->states.push_back(std::move(s));
+    }
+    if (const Json* transitions = optionalArray(animator, "transitions", "animator.transitions"))
+      for (size_t i = 0; i < transitions->size(); ++i)
+        c->transitions.push_back(readTransition(*c, (*transitions)[i], "animator.transitions[" + std::to_string(i) + "]"));
+
+    if (animator.contains("initial")) c->initial = stateRef(*c, animator["initial"], "animator.initial", false);
+    if (animator.contains("crossFade")) c->crossFade = seconds(animator["crossFade"], "animator.crossFade");
+    return c;
+  }
+
+ private:
+  const std::string& file_;
+};
+
+template <class List, class Name>
+int indexByName(const List& list, std::string_view name, Name nameOf) {
+  for (size_t i = 0; i < list.size(); ++i)
+    if (nameOf(list[i]) == name) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+AnimatorControllerPtr AnimatorController::parse(std::string_view json, const std::string& file) {
+  return ControllerReader(file).read(json);
+}
+
+int AnimatorController::findState(std::string_view name) const {
+  return indexByName(states, name, [](const AnimatorState& s) -> const std::string& { return s.name; });
+}
+int AnimatorController::findTrigger(std::string_view name) const {
+  return indexByName(triggers, name, [](const std::string& s) -> const std::string& { return s; });
+}
+int AnimatorController::findFlag(std::string_view name) const {
+  return indexByName(flags, name, [](const AnimatorFlag& f) -> const std::string& { return f.name; });
+}
+
+}  // namespace bd

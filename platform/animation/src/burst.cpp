@@ -1,0 +1,111 @@
+#include "platform/animation/burst.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine.h"
+#include "platform/core/random.h"
+
+namespace bd {
+
+BD_REGISTER(Burst)
+
+void Burst::describe(Describer<Burst>& d) {
+  d.field("count", &Burst::count)
+      .field("piece", &Burst::piece)
+      .field("shape", &Burst::shape, {"Box", "Sphere", "Capsule", "Cylinder", "Plane", "Road"})
+      .field("size", &Burst::size)
+      .field("material", &Burst::material)
+      .field("color", &Burst::color)
+      .field("direction", &Burst::direction)
+      .field("spread", &Burst::spread)
+      .field("speedMin", &Burst::speedMin)
+      .field("speedMax", &Burst::speedMax)
+      .field("gravity", &Burst::gravity)
+      .field("spin", &Burst::spin)
+      .field("lifetime", &Burst::lifetime)
+      .field("shrink", &Burst::shrink)
+      .field("destroyWhenDone", &Burst::destroyWhenDone);
+}
+
+void Burst::onCreate() {
+  Random& random = engine().random();
+  pieces_.reserve(static_cast<size_t>(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) {
+    GameObject& o = makePiece(i);
+    Piece p;
+    p.transform = &o.transform();
+    p.velocity = launchDirection() * random.range(std::min(speedMin, speedMax), std::max(speedMin, speedMax));
+    p.spinAxis = glm::normalize(Vec3(random.range(-1.0f, 1.0f), random.range(-1.0f, 1.0f), random.range(-1.0f, 1.0f)) + Vec3(0.0f, 0.0f, 1e-3f));
+    p.spinRate = random.range(-spin, spin);
+    p.scale = o.transform().localScale();
+    pieces_.push_back(p);
+  }
+  if (count <= 0 || lifetime <= 0.0f) finish();
+}
+
+GameObject& Burst::makePiece(int index) {
+  if (piece) {
+    GameObject& o = scene().instantiate(*piece, &transform());
+    o.transform().setLocalPosition(Vec3(0.0f));
+    return o;
+  }
+  GameObject& o = scene().createObject(gameObject().name() + " piece " + std::to_string(index), &transform());
+  MeshRenderer& mesh = o.addComponent<MeshRenderer>();
+  mesh.shape = shape;
+  mesh.size = size;
+  mesh.material = material;
+  mesh.color = color;
+  return o;
+}
+
+Vec3 Burst::launchDirection() {
+  Random& random = engine().random();
+  const float half = glm::radians(std::clamp(spread, 0.0f, 180.0f));
+  const float cosTheta = random.range(std::cos(half), 1.0f);
+  const float sinTheta = std::sqrt(std::max(0.0f, 1.0f - cosTheta * cosTheta));
+  const float phi = random.range(0.0f, 6.2831853f);
+  const float axisLength = glm::length(direction);
+  const Vec3 axis = axisLength > 1e-6f ? direction / axisLength : Vec3(0.0f, 1.0f, 0.0f);
+  // Any two directions square to the axis span the cone's base.
+  const Vec3 helper = std::abs(axis.y) < 0.9f ? Vec3(0.0f, 1.0f, 0.0f) : Vec3(1.0f, 0.0f, 0.0f);
+  const Vec3 u = glm::normalize(glm::cross(axis, helper));
+  const Vec3 v = glm::cross(axis, u);
+  return axis * cosTheta + (u * std::cos(phi) + v * std::sin(phi)) * sinTheta;
+}
+
+void Burst::onUpdate() {
+  if (done_) return;
+  const float dt = engine().clock().deltaTime();
+  age_ += dt;
+  if (age_ >= lifetime) {
+    finish();
+    return;
+  }
+  const float left = shrink ? 1.0f - age_ / lifetime : 1.0f;
+  for (Piece& p : pieces_) {
+    if (!p.transform) continue;
+    Transform& t = *p.transform;
+    p.velocity.y -= gravity * dt;
+    t.setLocalPosition(t.localPosition() + p.velocity * dt);
+    t.setLocalRotation(quatAngleAxis(p.spinRate * dt, p.spinAxis) * t.localRotation());
+    t.setLocalScale(p.scale * left);
+  }
+}
+
+void Burst::finish() {
+  done_ = true;
+  for (Piece& p : pieces_)
+    if (p.transform) scene().destroy(p.transform->gameObject());
+  pieces_.clear();
+  if (destroyWhenDone) scene().destroy(gameObject());
+}
+
+int Burst::livePieces() const {
+  int n = 0;
+  for (const Piece& p : pieces_)
+    if (p.transform && !p.transform->gameObject().destroyPending()) ++n;
+  return n;
+}
+
+}  // namespace bd

@@ -1,0 +1,34 @@
+#pragma once
+// Resources by the game's own paths ("Levels/Level 7", "Levels/Mats/Sunset7"): templates,
+// materials, audio clips and sprites, loaded from content roots and cached after the first load.
+// A path never leaves a content root. A malformed file raises ContentError naming file, line and
+// field; it never crashes the game.
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/core/describe.h"
+#include "platform/core/scene.h"
+
+namespace bd {
+
+class ContentError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Resources {
+ public:
+  virtual ~Resources() = default;
+  virtual TemplatePtr loadTemplate(const std::string& path) = 0;
+  virtual MaterialPtr loadMaterial(const std::string& path) = 0;
+  virtual AudioClipPtr loadClip(const std::string& path) = 0;
+  virtual SpritePtr loadSprite(const std::string& path) = 0;
+  // The scene of a build index (0 the consent scene, 1 the game scene).
+  virtual TemplatePtr loadScene(int buildIndex) = 0;
+  // The text of content/<path><extension> (for facilities with their own formats, such as
+  // animation controllers), found and checked like every other resource.
+  virtual std::string loadText(const std::string& path, const std::string& extension) = 0;
+};
+
+}  // namespace bd

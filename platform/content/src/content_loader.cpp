@@ -1,0 +1,242 @@
+#include "platform/content/src/content_loader.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/audio/audio.h"
+#include "platform/content/src/content_assets.h"
+#include "platform/content/src/content_values.h"
+#include "platform/core/log.h"
+
+namespace bd {
+
+std::filesystem::path baseContentDir() { return BD_CONTENT_DIR; }
+std::filesystem::path baseClipsDir() { return BD_CLIPS_DIR; }
+
+void checkResourcePath(const std::string& path) {
+  auto refuse = [&](const char* why) { throw ContentError("resource path \"" + path + "\" is refused: " + why); };
+  if (path.empty()) refuse("it is empty");
+  if (path.find('\\') != std::string::npos) refuse("write paths with '/'");
+  if (path.find('\0') != std::string::npos) refuse("it holds a NUL character");
+  if (path.front() == '/' || (path.size() > 1 && path[1] == ':')) refuse("it is absolute");
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t slash = std::min(path.find('/', start), path.size());
+    const std::string part = path.substr(start, slash - start);
+    if (part.empty()) refuse("it has an empty part");
+    if (part == "." || part == "..") refuse("it would leave the content root");
+    start = slash + 1;
+  }
+}
+
+struct ContentResources::Body {
+  JsonValue document;
+  std::string file;
+  const JsonValue& value() const { return document.members.front().second; }
+};
+
+ContentResources::ContentResources(std::vector<std::filesystem::path> roots, std::filesystem::path clipsDir)
+    : roots_(std::move(roots)), clipsDir_(std::move(clipsDir)) {}
+
+namespace {
+void dropFieldSetters(TemplateNode& node) {
+  for (ComponentSpec& component : node.components) component.configure = nullptr;
+  for (TemplateNode& child : node.children) dropFieldSetters(child);
+}
+}  // namespace
+
+// Templates may name each other in their fields (a burst that spawns bursts): the field setters
+// hold those templates, so they are dropped with the cache or the cycles would never be freed.
+ContentResources::~ContentResources() {
+  for (auto& entry : templates_) dropFieldSetters(entry.second->root);
+}
+
+std::vector<std::filesystem::path> ContentResources::baseRoots(const std::vector<std::filesystem::path>& extraRoots) {
+  std::vector<std::filesystem::path> roots = extraRoots;
+  roots.push_back(baseContentDir());
+  return roots;
+}
+
+std::filesystem::path ContentResources::locate(const std::string& path, const std::string& extension) const {
+  checkResourcePath(path);
+  std::string searched;
+  for (const std::filesystem::path& root : roots_) {
+    const std::filesystem::path file = root / (path + extension);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) return file;
+    searched += (searched.empty() ? "" : ", ") + root.string();
+  }
+  throw ContentError("no file " + path + extension + " in the content roots (" + searched + ")");
+}
+
+namespace {
+std::string readFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ContentError(file.string() + ": cannot be read");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+}  // namespace
+
+ContentResources::Body ContentResources::parseContentFile(const std::string& path) const {
+  const std::filesystem::path file = locate(path, ".json");
+  Body b{parseJson(readFile(file), file.string()), file.string()};
+  const JsonValue& doc = b.document;
+  if (doc.type != JsonValue::Type::Object || doc.members.size() != 1)
+    failAt(b.file, doc.line, "a content file is one object with one key: \"template\", \"material\", \"sprite\" or \"scenes\"");
+  return b;
+}
+
+ContentResources::Body ContentResources::readContentFile(const std::string& path, const std::string& kind) const {
+  Body b = parseContentFile(path);
+  if (b.document.members.front().first != kind)
+    failAt(b.file, b.document.line, "expected a \"" + kind + "\" file, found \"" + b.document.members.front().first + "\"");
+  return b;
+}
+
+std::string ContentResources::kindOf(const std::string& path) const { return parseContentFile(path).document.members.front().first; }
+
+std::shared_ptr<const PreparedNode> ContentResources::prepare(const std::string& path) {
+  if (auto it = prepared_.find(path); it != prepared_.end()) return it->second;
+  if (std::find(loading_.begin(), loading_.end(), path) != loading_.end()) {
+    std::string chain;
+    for (auto it = std::find(loading_.begin(), loading_.end(), path); it != loading_.end(); ++it) chain += *it + " -> ";
+    throw ContentError("template \"" + path + "\" includes itself: " + chain + path);
+  }
+  loading_.push_back(path);
+  std::shared_ptr<const PreparedNode> node;
+  try {
+    const Body b = readContentFile(path, "template");
+    node = std::make_shared<const PreparedNode>(readTemplate(b.value(), b.file, *this));
+  } catch (...) {
+    loading_.pop_back();
+    if (loading_.empty()) forgetUnfinished();
+    throw;
+  }
+  loading_.pop_back();
+  prepared_[path] = node;
+  // A template field that named this template while it was being read holds an empty one: fill it.
+  if (auto it = templates_.find(path); it != templates_.end()) *it->second = buildTemplate(*node, path);
+  if (!loading_.empty()) addedWhileLoading_.push_back(path);
+  if (loading_.empty()) addedWhileLoading_.clear();
+  return node;
+}
+
+void ContentResources::forgetUnfinished() {
+  for (const std::string& path : addedWhileLoading_) {
+    prepared_.erase(path);
+    templates_.erase(path);
+  }
+  addedWhileLoading_.clear();
+  for (auto it = templates_.begin(); it != templates_.end();)
+    it = prepared_.count(it->first) ? std::next(it) : templates_.erase(it);
+}
+
+std::shared_ptr<const PreparedNode> ContentResources::nestedTemplate(const std::string& path) { return prepare(path); }
+
+TemplatePtr ContentResources::loadTemplate(const std::string& path) {
+  if (auto it = templates_.find(path); it != templates_.end()) return it->second;
+  if (std::find(loading_.begin(), loading_.end(), path) != loading_.end()) {
+    // Referred to by a field while it is being read (a template that spawns itself): the empty
+    // template is filled in when the reading ends.
+    auto pending = std::make_shared<Template>();
+    pending->path = path;
+    templates_[path] = pending;
+    return pending;
+  }
+  checkResourcePath(path);
+  const std::shared_ptr<const PreparedNode> node = prepare(path);
+  auto& slot = templates_[path];
+  if (!slot) slot = std::make_shared<Template>(buildTemplate(*node, path));
+  return slot;
+}
+
+MaterialPtr ContentResources::loadMaterial(const std::string& path) {
+  if (auto it = materials_.find(path); it != materials_.end()) return it->second;
+  const Body b = readContentFile(path, "material");
+  return materials_[path] = readMaterial(b.value(), b.file, path);
+}
+
+SpritePtr ContentResources::loadSprite(const std::string& path) {
+  if (auto it = sprites_.find(path); it != sprites_.end()) return it->second;
+  checkResourcePath(path);
+  for (const std::filesystem::path& root : roots_) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(root / (path + ".json"), ec)) {
+      const Body b = readContentFile(path, "sprite");
+      return sprites_[path] = readSprite(b.value(), b.file, path);
+    }
+    const std::filesystem::path picture = root / (path + ".png");
+    if (std::filesystem::is_regular_file(picture, ec)) return sprites_[path] = readPicture(picture, path);
+  }
+  throw ContentError("no sprite " + path + ".json or " + path + ".png in the content roots");
+}
+
+AudioClipPtr ContentResources::loadClip(const std::string& path) {
+  if (auto it = clips_.find(path); it != clips_.end()) return it->second;
+  checkResourcePath(path);
+  const std::string name = path.substr(path.rfind('/') + 1);
+  std::vector<std::filesystem::path> candidates;
+  for (const std::filesystem::path& root : roots_) candidates.push_back(root / (path + ".wav"));
+  const std::string prefix = "Clips/";
+  if (path.compare(0, prefix.size(), prefix) == 0) candidates.push_back(clipsDir_ / (path.substr(prefix.size()) + ".wav"));
+  for (const std::filesystem::path& file : candidates) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) continue;
+    const std::string header = readFile(file).substr(0, 12);
+    if (header.size() < 12 || header.compare(0, 4, "RIFF") != 0 || header.compare(8, 4, "WAVE") != 0)
+      throw ContentError(file.string() + ": not a WAV file");
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = name;
+    clip->file = file.string();
+    return clips_[path] = clip;
+  }
+  std::string searched;
+  for (const std::filesystem::path& file : candidates) searched += (searched.empty() ? "" : ", ") + file.string();
+  throw ContentError("no clip \"" + path + "\" (looked for " + searched + ")");
+}
+
+const std::vector<std::string>& ContentResources::sceneTable() {
+  if (scenesRead_) return scenes_;
+  const Body b = readContentFile("Scenes", "scenes");
+  const JsonValue& list = b.value();
+  if (list.type != JsonValue::Type::Array) failAt(b.file, list.line, "\"scenes\" must be an array of template paths");
+  std::vector<std::string> scenes;
+  for (const JsonValue& item : list.items) {
+    if (item.type != JsonValue::Type::String) failAt(b.file, item.line, "each scene is a template path string");
+    scenes.push_back(item.text);
+  }
+  scenes_ = std::move(scenes);
+  scenesRead_ = true;
+  return scenes_;
+}
+
+TemplatePtr ContentResources::loadScene(int buildIndex) {
+  const std::vector<std::string>& scenes = sceneTable();
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes.size()))
+    throw ContentError("no scene at build index " + std::to_string(buildIndex) + " (the scene table lists " +
+                       std::to_string(scenes.size()) + ")");
+  return loadTemplate(scenes[buildIndex]);
+}
+
+std::string ContentResources::loadText(const std::string& path, const std::string& extension) {
+  return readFile(locate(path, extension));
+}
+
+Engine::SceneLoader contentSceneLoader() {
+  return [](Engine& engine, int buildIndex) {
+    if (!engine.resources()) {
+      logLine("scene " + std::to_string(buildIndex) + " cannot be loaded: no content resources are set up");
+      return;
+    }
+    try {
+      engine.scene().instantiate(*engine.resources()->loadScene(buildIndex));
+    } catch (const ContentError& e) {
+      logLine("scene " + std::to_string(buildIndex) + " cannot be loaded: " + e.what());
+    }
+  };
+}
+
+}  // namespace bd

@@ -1,0 +1,79 @@
+#pragma once
+// Content from files: templates, materials, sprites, clips, scenes and texts by resource path,
+// searched in a list of content roots (extra roots first, so tests and designers can shadow any
+// file of the base content). Everything is cached after its first load.
+//
+//   ContentResources content(ContentResources::baseRoots({"my-content"}), baseClipsDir());
+//   engine.setResources(&content);
+//   engine.setSceneLoader(contentSceneLoader());
+//   TemplatePtr level = content.loadTemplate("Levels/Level 7");   // content/Levels/Level 7.json
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/content/src/content_template.h"
+#include "platform/engine.h"
+
+namespace bd {
+
+// The game's own content directory and the directory the clips are synthesised into, as the build
+// set them up.
+std::filesystem::path baseContentDir();
+std::filesystem::path baseClipsDir();
+
+// Refuses a resource path that is empty, absolute, or would leave its root (".." or "." parts,
+// backslashes, empty parts); throws ContentError naming the path.
+void checkResourcePath(const std::string& path);
+
+class ContentResources : public TemplateSource {
+ public:
+  // roots are searched first to last; clip "Clips/Name" is also looked for as clipsDir/Name.wav.
+  ContentResources(std::vector<std::filesystem::path> roots, std::filesystem::path clipsDir);
+  ~ContentResources() override;
+  // extraRoots followed by the base content directory.
+  static std::vector<std::filesystem::path> baseRoots(const std::vector<std::filesystem::path>& extraRoots = {});
+
+  TemplatePtr loadTemplate(const std::string& path) override;
+  MaterialPtr loadMaterial(const std::string& path) override;
+  AudioClipPtr loadClip(const std::string& path) override;
+  SpritePtr loadSprite(const std::string& path) override;
+  TemplatePtr loadScene(int buildIndex) override;
+  std::string loadText(const std::string& path, const std::string& extension) override;
+  std::shared_ptr<const PreparedNode> nestedTemplate(const std::string& path) override;
+
+  // The scene table (content/Scenes.json): template paths by build index.
+  const std::vector<std::string>& sceneTable();
+  const std::vector<std::filesystem::path>& roots() const { return roots_; }
+  // The first file of the roots for path + extension; ContentError when none has it.
+  std::filesystem::path locate(const std::string& path, const std::string& extension) const;
+  // The kind of a content file: the top-level key of content/<path>.json ("template", "material",
+  // "sprite", "scenes").
+  std::string kindOf(const std::string& path) const;
+
+ private:
+  struct Body;
+  Body parseContentFile(const std::string& path) const;
+  Body readContentFile(const std::string& path, const std::string& kind) const;
+  std::shared_ptr<const PreparedNode> prepare(const std::string& path);
+  void forgetUnfinished();
+
+  std::vector<std::filesystem::path> roots_;
+  std::filesystem::path clipsDir_;
+  std::map<std::string, std::shared_ptr<Template>> templates_;
+  std::map<std::string, std::shared_ptr<const PreparedNode>> prepared_;
+  std::map<std::string, MaterialPtr> materials_;
+  std::map<std::string, SpritePtr> sprites_;
+  std::map<std::string, AudioClipPtr> clips_;
+  std::vector<std::string> scenes_;
+  bool scenesRead_ = false;
+  std::vector<std::string> loading_;       // templates being read, outermost first
+  std::vector<std::string> addedWhileLoading_;  // forgotten again if the outermost read fails
+};
+
+// A scene loader for the engine: instantiates the scene template of the build index from the
+// engine's resources; a scene that cannot be loaded is one log line, and the scene stays empty.
+Engine::SceneLoader contentSceneLoader();
+
+}  // namespace bd

@@ -1,0 +1,145 @@
+// Sprites: shapes described in content, drawn into pixels with anti-aliased edges.
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/content/src/content_assets.h"
+#include "platform/content/src/content_values.h"
+#include "platform/content/resources.h"
+#include "platform/ui/ui.h"
+
+namespace bd {
+
+namespace {
+
+float boxDistance(Vec2 p, Vec2 halfSize) {
+  const Vec2 q = glm::abs(p) - halfSize;
+  return glm::length(glm::max(q, Vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f);
+}
+
+float triangleDistance(Vec2 p, Vec2 p0, Vec2 p1, Vec2 p2) {
+  const Vec2 e0 = p1 - p0, e1 = p2 - p1, e2 = p0 - p2;
+  const Vec2 v0 = p - p0, v1 = p - p1, v2 = p - p2;
+  const Vec2 pq0 = v0 - e0 * std::clamp(glm::dot(v0, e0) / glm::dot(e0, e0), 0.0f, 1.0f);
+  const Vec2 pq1 = v1 - e1 * std::clamp(glm::dot(v1, e1) / glm::dot(e1, e1), 0.0f, 1.0f);
+  const Vec2 pq2 = v2 - e2 * std::clamp(glm::dot(v2, e2) / glm::dot(e2, e2), 0.0f, 1.0f);
+  const float s = (e0.x * e2.y - e0.y * e2.x) < 0 ? -1.0f : 1.0f;
+  const Vec2 d = glm::min(glm::min(Vec2(glm::dot(pq0, pq0), s * (v0.x * e0.y - v0.y * e0.x)),
+                                   Vec2(glm::dot(pq1, pq1), s * (v1.x * e1.y - v1.y * e1.x))),
+                          Vec2(glm::dot(pq2, pq2), s * (v2.x * e2.y - v2.y * e2.x)));
+  return -std::sqrt(d.x) * (d.y < 0 ? -1.0f : 1.0f);
+}
+
+Vec2 rotated(Vec2 v, float degrees) {
+  const float a = glm::radians(degrees), c = std::cos(a), s = std::sin(a);
+  return Vec2(v.x * c - v.y * s, v.x * s + v.y * c);  // clockwise on a y-down canvas
+}
+
+uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+}  // namespace
+
+void Sprite::render() {
+  if (shape == Shape::Picture) return;
+  image.width = width;
+  image.height = height;
+  image.rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+  ++image.version;
+  const Vec2 half(width * 0.5f, height * 0.5f);
+  const float inscribed = std::min(half.x, half.y);
+  const float band = thickness > 0 ? thickness : inscribed * 0.25f;
+  const Vec2 apex = rotated(Vec2(0, -half.y), rotation), right = rotated(Vec2(half.x, half.y), rotation),
+             left = rotated(Vec2(-half.x, half.y), rotation);
+  // Signed distance in pixels from the shape's edge, negative inside.
+  auto distance = [&](Vec2 p) {
+    switch (shape) {
+      case Shape::Rect: return boxDistance(p, half);
+      case Shape::RoundRect: {
+        const float r = std::min(radius, inscribed);
+        return boxDistance(p, half - Vec2(r)) - r;
+      }
+      case Shape::Circle: return glm::length(p) - inscribed;
+      case Shape::Ring: return std::abs(glm::length(p) - (inscribed - band * 0.5f)) - band * 0.5f;
+      case Shape::Triangle: return triangleDistance(p, apex, right, left);
+      case Shape::Picture: break;
+    }
+    return 1.0f;
+  };
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const float d = distance(Vec2(x + 0.5f, y + 0.5f) - half);
+      const float outer = std::clamp(0.5f - d, 0.0f, 1.0f);
+      if (outer <= 0) continue;
+      // Inside the outline band the outline colour shows; deeper in, the fill.
+      const float inner = outlineWidth > 0 ? std::clamp(0.5f - (d + outlineWidth), 0.0f, 1.0f) : 1.0f;
+      const float r = outlineColor.r + (color.r - outlineColor.r) * inner;
+      const float g = outlineColor.g + (color.g - outlineColor.g) * inner;
+      const float b = outlineColor.b + (color.b - outlineColor.b) * inner;
+      const float a = (outlineColor.a + (color.a - outlineColor.a) * inner) * outer;
+      uint8_t* px = &image.rgba[(static_cast<size_t>(y) * width + x) * 4];
+      px[0] = toByte(r);
+      px[1] = toByte(g);
+      px[2] = toByte(b);
+      px[3] = toByte(a);
+    }
+}
+
+SpritePtr readSprite(const JsonValue& body, const std::string& file, const std::string& name) {
+  if (body.type != JsonValue::Type::Object) failAt(file, body.line, "\"sprite\" must be an object");
+  auto sprite = std::make_shared<Sprite>();
+  sprite->name = name;
+  static const std::vector<std::string> shapes = {"rect", "roundRect", "circle", "ring", "triangle"};
+  for (auto& [key, v] : body.members) {
+    try {
+      if (key == "shape")
+        sprite->shape = static_cast<Sprite::Shape>(readEnum(v, shapes));
+      else if (key == "size") {
+        if (v.type != JsonValue::Type::Array || v.items.size() != 2) throw ValueError(v.line, "expected [width, height] in pixels");
+        sprite->width = readInt(v.items[0]);
+        sprite->height = readInt(v.items[1]);
+        if (sprite->width < 1 || sprite->height < 1 || sprite->width > 4096 || sprite->height > 4096)
+          throw ValueError(v.line, "a sprite is 1 to 4096 pixels wide and high");
+      } else if (key == "color")
+        sprite->color = readColor(v);
+      else if (key == "radius")
+        sprite->radius = readFloat(v);
+      else if (key == "thickness")
+        sprite->thickness = readFloat(v);
+      else if (key == "rotation")
+        sprite->rotation = readFloat(v);
+      else if (key == "outline") {
+        if (v.type != JsonValue::Type::Object) throw ValueError(v.line, "expected {\"color\": ..., \"width\": ...}");
+        for (auto& [okey, ov] : v.members) {
+          if (okey == "color")
+            sprite->outlineColor = readColor(ov);
+          else if (okey == "width")
+            sprite->outlineWidth = readFloat(ov);
+          else
+            throw ValueError(ov.line, "unknown outline key \"" + okey + "\" (color, width)");
+        }
+      } else
+        throw ValueError(v.line, "unknown key (shape, size, color, radius, thickness, rotation, outline)");
+    } catch (const ValueError& e) {
+      failAt(file, e.line, "sprite key \"" + key + "\": " + e.what());
+    }
+  }
+  sprite->render();
+  return sprite;
+}
+
+SpritePtr readPicture(const std::filesystem::path& file, const std::string& name) {
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
+  if (!pixels) failAt(file.string(), 0, std::string("not a readable PNG image (") + stbi_failure_reason() + ")");
+  auto sprite = std::make_shared<Sprite>();
+  sprite->name = name;
+  sprite->shape = Sprite::Shape::Picture;
+  sprite->width = sprite->image.width = w;
+  sprite->height = sprite->image.height = h;
+  sprite->image.rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
+  stbi_image_free(pixels);
+  return sprite;
+}
+
+}  // namespace bd

@@ -1,0 +1,524 @@
+#include "platform/content/src/content_template.h"
+
+#include "platform/content/src/content_values.h"
+
+namespace bd {
+
+bool PreparedField::isReference() const {
+  return info->kind == FieldKind::Object || info->kind == FieldKind::Transform || info->kind == FieldKind::Component;
+}
+
+namespace {
+
+PreparedNode* childByNames(PreparedNode& root, const std::string& path, std::vector<int>& indices) {
+  PreparedNode* at = &root;
+  indices.clear();
+  size_t start = 0;
+  while (start < path.size()) {
+    const size_t slash = std::min(path.find('/', start), path.size());
+    const std::string part = path.substr(start, slash - start);
+    PreparedNode* next = nullptr;
+    for (size_t i = 0; i < at->children.size() && !next; ++i)
+      if (at->children[i].name == part) {
+        next = &at->children[i];
+        indices.push_back(static_cast<int>(i));
+      }
+    if (!next) return nullptr;
+    at = next;
+    start = slash + 1;
+    if (slash == path.size() - 1) return nullptr;  // a trailing slash names nothing
+  }
+  return at;
+}
+
+const PreparedNode* nodeAt(const PreparedNode& root, const std::vector<int>& indices) {
+  const PreparedNode* at = &root;
+  for (int i : indices) {
+    if (i < 0 || i >= static_cast<int>(at->children.size())) return nullptr;
+    at = &at->children[i];
+  }
+  return at;
+}
+
+bool hasComponentOf(const PreparedNode& node, const TypeInfo& type) {
+  for (const auto& c : node.components)
+    if (c->type->isA(type)) return true;
+  return false;
+}
+
+// A component of a node that this file changes: a copy of its own, so other copies keep theirs.
+PreparedComponent& changeable(std::shared_ptr<const PreparedComponent>& slot) {
+  auto copy = std::make_shared<PreparedComponent>(*slot);
+  PreparedComponent& ref = *copy;
+  slot = std::move(copy);
+  return ref;
+}
+
+bool hasReferences(const PreparedComponent& c, bool resolved) {
+  for (const PreparedField& f : c.fields)
+    for (const RefTarget& r : f.refs)
+      if (!r.null && r.resolved == resolved) return true;
+  return false;
+}
+
+// Every reference of a subtree that was resolved against its own template root now sits under
+// the outer template at prefix.
+void prefixReferences(PreparedNode& node, const std::vector<int>& prefix) {
+  if (prefix.empty()) return;
+  for (auto& slot : node.components) {
+    if (!hasReferences(*slot, true)) continue;
+    for (PreparedField& f : changeable(slot).fields)
+      for (RefTarget& r : f.refs)
+        if (r.resolved && !r.null) r.indices.insert(r.indices.begin(), prefix.begin(), prefix.end());
+  }
+  for (PreparedNode& child : node.children) prefixReferences(child, prefix);
+}
+
+class TemplateReader {
+ public:
+  TemplateReader(const std::string& file, TemplateSource& source)
+      : file_(std::make_shared<const std::string>(file)), source_(source) {}
+
+  PreparedNode read(const JsonValue& body) {
+    std::vector<int> rootPath;
+    PreparedNode root = readNode(body, rootPath);
+    resolveReferences(root, root);
+    checkBindings(root, root);
+    if (!errors_.empty()) {
+      std::string all;
+      for (const std::string& e : errors_) all += (all.empty() ? "" : "\n") + e;
+      throw ContentError(all);
+    }
+    return root;
+  }
+
+ private:
+  void error(int line, const std::string& what) { errors_.push_back(*file_ + ":" + std::to_string(line) + ": " + what); }
+
+  // name, tag, active, position, rotation, scale: the keys every node, nested root and override has.
+  bool readNodeKey(PreparedNode& node, const std::string& key, const JsonValue& v) {
+    try {
+      if (key == "name")
+        node.name = readString(v);
+      else if (key == "tag")
+        node.tag = readString(v);
+      else if (key == "active")
+        node.active = readBool(v);
+      else if (key == "position")
+        node.position = readVec3(v);
+      else if (key == "rotation")
+        node.euler = readVec3(v);
+      else if (key == "scale")
+        node.scale = readVec3(v);
+      else
+        return false;
+    } catch (const ValueError& e) {
+      error(e.line, "\"" + key + "\": " + e.what());
+    }
+    return true;
+  }
+
+  PreparedNode readNode(const JsonValue& v, std::vector<int>& indexPath) {
+    PreparedNode node;
+    if (v.type != JsonValue::Type::Object) {
+      error(v.line, std::string("an object node must be a JSON object, got ") + jsonTypeName(v.type));
+      return node;
+    }
+    if (const JsonValue* nested = v.member("template")) return readNested(v, *nested, indexPath);
+    for (auto& [key, value] : v.members) {
+      if (readNodeKey(node, key, value)) continue;
+      if (key == "components")
+        readComponents(node, value);
+      else if (key == "children")
+        readChildren(node, value, indexPath);
+      else if (key == "overrides")
+        error(value.line, "\"overrides\" belongs to a child that names a \"template\"");
+      else
+        error(value.line, "unknown object key \"" + key +
+                              "\" (name, tag, active, position, rotation, scale, components, children, template)");
+    }
+    return node;
+  }
+
+  PreparedNode readNested(const JsonValue& v, const JsonValue& templateKey, std::vector<int>& indexPath) {
+    PreparedNode node;
+    if (templateKey.type != JsonValue::Type::String) {
+      error(templateKey.line, "\"template\" must be a resource path string");
+      return node;
+    }
+    try {
+      node = *source_.nestedTemplate(templateKey.text);
+    } catch (const ContentError& e) {
+      error(templateKey.line, "nested template \"" + templateKey.text + "\": " + e.what());
+      return node;
+    }
+    prefixReferences(node, indexPath);
+    for (auto& [key, value] : v.members) {
+      if (key == "template" || readNodeKey(node, key, value)) continue;
+      if (key == "components")
+        readComponents(node, value);
+      else if (key == "children")
+        readChildren(node, value, indexPath);
+      else if (key == "overrides")
+        readOverrides(node, value);
+      else
+        error(value.line, "unknown key \"" + key + "\" on a nested template (template, name, tag, active, position, rotation, "
+                                                   "scale, overrides, components, children)");
+    }
+    return node;
+  }
+
+  void readChildren(PreparedNode& node, const JsonValue& v, std::vector<int>& indexPath) {
+    if (v.type != JsonValue::Type::Array) {
+      error(v.line, "\"children\" must be an array of objects");
+      return;
+    }
+    for (const JsonValue& c : v.items) {
+      indexPath.push_back(static_cast<int>(node.children.size()));
+      node.children.push_back(readNode(c, indexPath));
+      indexPath.pop_back();
+    }
+  }
+
+  void readComponents(PreparedNode& node, const JsonValue& v) {
+    if (v.type != JsonValue::Type::Array) {
+      error(v.line, "\"components\" must be an array of objects with a \"type\"");
+      return;
+    }
+    for (const JsonValue& c : v.items)
+      if (auto component = readComponent(c)) node.components.push_back(std::make_shared<const PreparedComponent>(std::move(*component)));
+  }
+
+  std::optional<PreparedComponent> readComponent(const JsonValue& v) {
+    if (v.type != JsonValue::Type::Object) {
+      error(v.line, std::string("a component must be an object with a \"type\", got ") + jsonTypeName(v.type));
+      return std::nullopt;
+    }
+    const JsonValue* typeKey = v.member("type");
+    if (!typeKey || typeKey->type != JsonValue::Type::String) {
+      error(v.line, "a component needs \"type\": the name of a component type");
+      return std::nullopt;
+    }
+    const TypeInfo* type = Registry::instance().find(typeKey->text);
+    if (!type) {
+      error(typeKey->line, "unknown component type \"" + typeKey->text + "\"");
+      return std::nullopt;
+    }
+    if (!type->create) {
+      error(typeKey->line, "component type \"" + type->name + "\" cannot be created (it is only a base of others)");
+      return std::nullopt;
+    }
+    PreparedComponent component;
+    component.type = type;
+    component.file = file_;
+    component.line = v.line;
+    for (auto& [key, value] : v.members)
+      if (key != "type") setField(component, key, value);
+    return component;
+  }
+
+  // Sets (or replaces) one field of a component from content.
+  void setField(PreparedComponent& component, const std::string& key, const JsonValue& v) {
+    const TypeInfo& type = *component.type;
+    if (key == "enabled") {
+      if (!type.behaviour) {
+        error(v.line, type.name + " cannot be enabled or disabled");
+        return;
+      }
+      try {
+        component.enabled = readBool(v);
+      } catch (const ValueError& e) {
+        error(e.line, "\"enabled\" of " + type.name + ": " + e.what());
+      }
+      return;
+    }
+    const FieldInfo* info = type.field(key);
+    if (!info) {
+      error(v.line, type.name + " has no field \"" + key + "\"");
+      return;
+    }
+    if (!info->set) {
+      error(v.line, "field \"" + key + "\" of " + type.name + " is the component's own state, not set by content");
+      return;
+    }
+    try {
+      PreparedField field = readField(*info, v);
+      for (PreparedField& existing : component.fields)
+        if (existing.info == info) {
+          existing = std::move(field);
+          return;
+        }
+      component.fields.push_back(std::move(field));
+    } catch (const ValueError& e) {
+      error(e.line, "field \"" + key + "\" of " + type.name + ": " + e.what());
+    }
+  }
+
+  PreparedField readField(const FieldInfo& info, const JsonValue& v) {
+    PreparedField field;
+    field.info = &info;
+    field.file = file_;
+    field.line = v.line;
+    const bool reference = field.isReference();
+    if (!info.list) {
+      if (reference)
+        field.refs.push_back(readReference(v));
+      else
+        field.value.value = readScalar(info, v);
+      return field;
+    }
+    if (v.type != JsonValue::Type::Array)
+      throw ValueError(v.line, std::string("expected an array of ") + fieldKindName(info.kind) + " values, got " + jsonTypeName(v.type));
+    field.value.isList = true;
+    for (const JsonValue& item : v.items) {
+      if (reference)
+        field.refs.push_back(readReference(item));
+      else
+        field.value.items.push_back(FieldValue{readScalar(info, item), false, {}});
+    }
+    return field;
+  }
+
+  static RefTarget readReference(const JsonValue& v) {
+    RefTarget r;
+    r.line = v.line;
+    if (v.type == JsonValue::Type::Null) return r;
+    if (v.type != JsonValue::Type::String)
+      throw ValueError(v.line, std::string("expected a path from the template root (\"\" for the root) or null, got ") +
+                                   jsonTypeName(v.type));
+    r.null = false;
+    r.path = v.text;
+    return r;
+  }
+
+  FieldValue::Scalar readScalar(const FieldInfo& info, const JsonValue& v) {
+    switch (info.kind) {
+      case FieldKind::Bool: return readBool(v);
+      case FieldKind::Int: return readInt(v);
+      case FieldKind::Float: return readFloat(v);
+      case FieldKind::String: return readString(v);
+      case FieldKind::Vec3: return readVec3(v);
+      case FieldKind::Color: return readColor(v);
+      case FieldKind::Rotation: return quatFromEuler(readVec3(v));
+      case FieldKind::Enum: return readEnum(v, info.enumNames);
+      case FieldKind::Template: return loadResource(v, "template", [&](const std::string& p) { return source_.loadTemplate(p); });
+      case FieldKind::Material: return loadResource(v, "material", [&](const std::string& p) { return source_.loadMaterial(p); });
+      case FieldKind::AudioClip: return loadResource(v, "clip", [&](const std::string& p) { return source_.loadClip(p); });
+      case FieldKind::Sprite: return loadResource(v, "sprite", [&](const std::string& p) { return source_.loadSprite(p); });
+      case FieldKind::Object:
+      case FieldKind::Transform:
+      case FieldKind::Component: break;
+    }
+    throw ValueError(v.line, "references are read elsewhere");
+  }
+
+  template <class Load>
+  static FieldValue::Scalar loadResource(const JsonValue& v, const char* what, Load&& load) {
+    if (v.type == JsonValue::Type::Null) return std::monostate{};
+    if (v.type != JsonValue::Type::String)
+      throw ValueError(v.line, std::string("expected a ") + what + " resource path or null, got " + jsonTypeName(v.type));
+    try {
+      return load(v.text);
+    } catch (const ContentError& e) {
+      throw ValueError(v.line, std::string("cannot load ") + what + " \"" + v.text + "\": " + e.what());
+    }
+  }
+
+  void readOverrides(PreparedNode& nestedRoot, const JsonValue& v) {
+    if (v.type != JsonValue::Type::Object) {
+      error(v.line, "\"overrides\" must be an object keyed by path from the nested root");
+      return;
+    }
+    // Paths name objects as the nested template wrote them, so find every target before any
+    // override renames one.
+    std::vector<int> indices;
+    std::vector<PreparedNode*> targets;
+    for (auto& [path, changes] : v.members) {
+      targets.push_back(childByNames(nestedRoot, path, indices));
+      if (!targets.back()) error(changes.line, "override path \"" + path + "\" names no object of the nested template");
+    }
+    for (size_t i = 0; i < v.members.size(); ++i) {
+      auto& [path, changes] = v.members[i];
+      PreparedNode* target = targets[i];
+      if (!target) continue;
+      if (changes.type != JsonValue::Type::Object) {
+        error(changes.line, "the override of \"" + path + "\" must be an object");
+        continue;
+      }
+      for (auto& [key, value] : changes.members) {
+        if (readNodeKey(*target, key, value)) continue;
+        if (key == "components")
+          overrideComponents(*target, path, value);
+        else
+          error(value.line, "unknown override key \"" + key + "\" (name, tag, active, position, rotation, scale, components)");
+      }
+    }
+  }
+
+  void overrideComponents(PreparedNode& target, const std::string& path, const JsonValue& v) {
+    if (v.type != JsonValue::Type::Object) {
+      error(v.line, "override \"components\" must be an object keyed by component type");
+      return;
+    }
+    for (auto& [typeName, fields] : v.members) {
+      const TypeInfo* type = Registry::instance().find(typeName);
+      if (!type) {
+        error(fields.line, "unknown component type \"" + typeName + "\"");
+        continue;
+      }
+      std::shared_ptr<const PreparedComponent>* slot = nullptr;
+      for (auto& c : target.components)
+        if (c->type->isA(*type)) {
+          slot = &c;
+          break;
+        }
+      if (!slot) {
+        error(fields.line, "object \"" + path + "\" of the nested template has no " + typeName);
+        continue;
+      }
+      if (fields.type != JsonValue::Type::Object) {
+        error(fields.line, "the override of " + typeName + " must be an object of fields");
+        continue;
+      }
+      PreparedComponent& component = changeable(*slot);
+      for (auto& [key, value] : fields.members) setField(component, key, value);
+    }
+  }
+
+  // Paths written in this file resolve against this file's root; the nested templates' own
+  // references were resolved when they were read.
+  void resolveReferences(PreparedNode& root, PreparedNode& node) {
+    for (auto& slot : node.components) {
+      if (!hasReferences(*slot, false)) continue;
+      PreparedComponent& c = changeable(slot);
+      for (PreparedField& f : c.fields)
+        for (RefTarget& r : f.refs) {
+          if (r.null || r.resolved) continue;
+          const PreparedNode* target = childByNames(root, r.path, r.indices);
+          if (!target) {
+            error(r.line, "field \"" + f.info->name + "\" of " + c.type->name + ": no object at path \"" + r.path + "\"");
+            continue;
+          }
+          r.resolved = true;
+          if (f.info->kind != FieldKind::Component) continue;
+          const TypeInfo* wanted = Registry::instance().find(f.info->refType);
+          if (wanted && !hasComponentOf(*target, *wanted))
+            error(r.line, "field \"" + f.info->name + "\" of " + c.type->name + ": object \"" + r.path + "\" has no " +
+                              f.info->refType);
+        }
+    }
+    for (PreparedNode& child : node.children) resolveReferences(root, child);
+  }
+
+  // A component with "targets" (objects) and "operations" ("Type.Operation") binds operations by
+  // name: each must be a registered operation of a component on its target.
+  void checkBindings(const PreparedNode& root, const PreparedNode& node) {
+    for (const auto& slot : node.components) {
+      const PreparedComponent& c = *slot;
+      const PreparedField* targets = nullptr;
+      const PreparedField* operations = nullptr;
+      for (const PreparedField& f : c.fields) {
+        if (f.info->name == "targets" && f.info->list && f.info->kind == FieldKind::Object) targets = &f;
+        if (f.info->name == "operations" && f.info->list && f.info->kind == FieldKind::String) operations = &f;
+      }
+      if (targets || operations) checkBinding(root, c, targets, operations);
+    }
+    for (const PreparedNode& child : node.children) checkBindings(root, child);
+  }
+
+  void checkBinding(const PreparedNode& root, const PreparedComponent& c, const PreparedField* targets,
+                    const PreparedField* operations) {
+    const size_t targetCount = targets ? targets->refs.size() : 0;
+    const size_t operationCount = operations ? operations->value.items.size() : 0;
+    const int line = operations ? operations->line : targets->line;
+    if (targetCount != operationCount) {
+      error(line, c.type->name + " binds " + std::to_string(targetCount) + " targets to " + std::to_string(operationCount) +
+                      " operations; give one target per operation");
+      return;
+    }
+    for (size_t i = 0; i < targetCount; ++i) {
+      const RefTarget& target = targets->refs[i];
+      const std::string& op = std::get<std::string>(operations->value.items[i].value);
+      const std::string where = c.type->name + " operation " + std::to_string(i) + " \"" + op + "\": ";
+      if (target.null || !target.resolved) {
+        if (target.null) error(target.line, where + "its target is null");
+        continue;
+      }
+      const size_t dot = op.rfind('.');
+      const TypeInfo* type = dot == std::string::npos ? nullptr : Registry::instance().find(op.substr(0, dot));
+      if (!type) {
+        error(line, where + "write it as ComponentType.Operation with a known component type");
+        continue;
+      }
+      if (!type->op(op.substr(dot + 1))) {
+        error(line, where + type->name + " has no operation \"" + op.substr(dot + 1) + "\"");
+        continue;
+      }
+      const PreparedNode* node = nodeAt(root, target.indices);
+      if (node && !hasComponentOf(*node, *type)) error(target.line, where + "object \"" + target.path + "\" has no " + type->name);
+    }
+  }
+
+  std::shared_ptr<const std::string> file_;
+  TemplateSource& source_;
+  std::vector<std::string> errors_;
+};
+
+GameObject* objectAt(GameObject* root, const std::vector<int>& indices) {
+  Transform* at = &root->transform();
+  for (int i : indices) {
+    at = at->child(i);
+    if (!at) return nullptr;
+  }
+  return &at->gameObject();
+}
+
+void configure(const PreparedComponent& prepared, Component& c, InstanceContext& ctx) {
+  if (prepared.enabled)
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) b->setEnabled(*prepared.enabled);
+  for (const PreparedField& f : prepared.fields) {
+    if (!f.isReference()) {
+      f.info->set(c, f.value);
+      continue;
+    }
+    auto target = [&](const RefTarget& r) {
+      return r.null ? FieldValue::Scalar() : FieldValue::Scalar(objectAt(ctx.root(), r.indices));
+    };
+    FieldValue v;
+    if (f.info->list) {
+      v.isList = true;
+      for (const RefTarget& r : f.refs) v.items.push_back(FieldValue{target(r), false, {}});
+    } else {
+      v.value = target(f.refs.front());
+    }
+    f.info->set(c, v);
+  }
+}
+
+TemplateNode buildNode(const PreparedNode& p) {
+  TemplateNode node;
+  node.name = p.name;
+  node.tag = p.tag;
+  node.active = p.active;
+  node.position = p.position;
+  node.euler = p.euler;
+  node.scale = p.scale;
+  for (const std::shared_ptr<const PreparedComponent>& prepared : p.components) {
+    node.components.push_back(ComponentSpec{
+        prepared->type->name, prepared->type->create,
+        [prepared](Component& component, InstanceContext& ctx) { configure(*prepared, component, ctx); }});
+  }
+  node.children.reserve(p.children.size());
+  for (const PreparedNode& child : p.children) node.children.push_back(buildNode(child));
+  return node;
+}
+
+}  // namespace
+
+PreparedNode readTemplate(const JsonValue& body, const std::string& file, TemplateSource& source) {
+  return TemplateReader(file, source).read(body);
+}
+
+Template buildTemplate(const PreparedNode& root, const std::string& path) { return Template{path, buildNode(root)}; }
+
+}  // namespace bd

@@ -1,0 +1,68 @@
+#pragma once
+// Templates read from content: the flattened object tree of a file with nested templates expanded
+// and overrides applied, and references already checked against that tree. References are kept
+// as child indices from the template root, so every instance resolves them to its own objects.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/content/src/content_json.h"
+#include "platform/core/describe.h"
+#include "platform/content/resources.h"
+
+namespace bd {
+
+struct RefTarget {
+  bool null = true;
+  bool resolved = false;     // false while it is still a path by names
+  std::vector<int> indices;  // child indices from the template root (empty: the root itself)
+  std::string path;          // as written, for messages
+  int line = 0;
+};
+
+struct PreparedField {
+  const FieldInfo* info = nullptr;
+  FieldValue value;             // complete for fields without references
+  std::vector<RefTarget> refs;  // reference fields: one per value (one for a single reference)
+  std::shared_ptr<const std::string> file;
+  int line = 0;
+  bool isReference() const;
+};
+
+struct PreparedComponent {
+  const TypeInfo* type = nullptr;
+  std::optional<bool> enabled;
+  std::vector<PreparedField> fields;
+  std::shared_ptr<const std::string> file;
+  int line = 0;
+};
+
+struct PreparedNode {
+  std::string name = "GameObject";
+  std::string tag = "Untagged";
+  bool active = true;
+  Vec3 position{0.0f};
+  Vec3 euler{0.0f};
+  Vec3 scale{1.0f};
+  // Shared between the copies of a nested template; changed only through a fresh copy.
+  std::vector<std::shared_ptr<const PreparedComponent>> components;
+  std::vector<PreparedNode> children;
+};
+
+// What reading a template needs from the resources around it.
+class TemplateSource : public Resources {
+ public:
+  // The prepared tree of a template included as a child; throws ContentError (also when the
+  // template would include itself).
+  virtual std::shared_ptr<const PreparedNode> nestedTemplate(const std::string& path) = 0;
+};
+
+// body is the value of the file's "template" key. Every error of the file is collected and thrown
+// as one ContentError, a line per error.
+PreparedNode readTemplate(const JsonValue& body, const std::string& file, TemplateSource& source);
+
+// The engine's template: component factories and field setters over the prepared tree.
+Template buildTemplate(const PreparedNode& root, const std::string& path);
+
+}  // namespace bd

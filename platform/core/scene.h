@@ -1,0 +1,361 @@
+#pragma once
+// The scene object model: game objects with a transform and ordered components, behaviours with
+// lifecycle hooks, templates to instantiate, and the scene that owns them all.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/coroutine.h"
+#include "platform/core/math.h"
+#include "platform/core/ref.h"
+
+namespace bd {
+
+class Engine;
+class Scene;
+class GameObject;
+class Component;
+class Collider;
+class Collider2D;
+class Sequence;
+struct TypeInfo;
+
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : owner_(&owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  GameObject& gameObject() const { return *owner_; }
+  Handle handle() const;
+
+  // Local pose, relative to the parent.
+  const Vec3& localPosition() const { return localPosition_; }
+  const Quat& localRotation() const { return localRotation_; }
+  const Vec3& localScale() const { return localScale_; }
+  void setLocalPosition(const Vec3& p) { localPosition_ = p; }
+  void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+  void setLocalScale(const Vec3& s) { localScale_ = s; }
+  Vec3 localEulerAngles() const { return eulerFromQuat(localRotation_); }
+  void setLocalEulerAngles(const Vec3& e) { localRotation_ = quatFromEuler(e); }
+
+  // World pose.
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
+  Vec3 lossyScale() const;
+  void setPosition(const Vec3& world);
+  void setRotation(const Quat& world);
+  void setEulerAngles(const Vec3& world) { setRotation(quatFromEuler(world)); }
+  Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+  Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+  Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+  Mat4 localToWorld() const;
+  Mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+  Vec3 transformPoint(const Vec3& local) const;
+  Vec3 inverseTransformPoint(const Vec3& world) const;
+
+  // Hierarchy.
+  Transform* parent() const { return parent_; }
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* child(int index) const;  // null when out of range
+  const std::vector<Transform*>& children() const { return children_; }
+  int siblingIndex() const;
+  bool isChildOf(const Transform& ancestor) const;
+  // Re-parents (null: to the scene root). With keepWorldPose the world position, rotation and
+  // (as far as a scale can express it) size stay where they are.
+  void setParent(Transform* newParent, bool keepWorldPose = true);
+  Transform* find(std::string_view pathFromHere) const;  // "a/b/c" by child names
+
+ private:
+  friend class Scene;
+  GameObject* owner_;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  Vec3 localPosition_{0.0f};
+  Quat localRotation_{1, 0, 0, 0};
+  Vec3 localScale_{1.0f};
+};
+
+class Component : public Object {
+ public:
+  ~Component() override;
+  GameObject& gameObject() const { return *owner_; }
+  Transform& transform() const;
+  Engine& engine() const;
+  Scene& scene() const;
+  // The registered type of this component (content name, fields, operations); null for types
+  // that were never described.
+  virtual const TypeInfo* typeInfo() const { return nullptr; }
+  std::string typeName() const;
+
+  // Whether the component takes part: its object active in the hierarchy and, for behaviours,
+  // enabled.
+  virtual bool isActiveAndEnabled() const;
+
+  // Lifecycle hooks, all optional.
+  virtual void onCreate() {}   // once, when its object is first active
+  virtual void onEnable() {}   // each time it starts taking part
+  virtual void onDisable() {}  // each time it stops taking part
+  virtual void onDestroy() {}  // once, before it goes (only if onCreate ran)
+  virtual void onTriggerEnter(Collider&) {}
+  virtual void onTriggerExit(Collider&) {}
+  virtual void onTriggerStay2D(Collider2D&) {}
+
+ protected:
+  Component() = default;
+
+ private:
+  friend class Scene;
+  friend class GameObject;
+  friend class Behaviour;
+  GameObject* owner_ = nullptr;
+  bool created_ = false;
+  bool enabledCalled_ = false;  // onEnable delivered and not yet matched by onDisable
+};
+
+class Behaviour : public Component {
+ public:
+  ~Behaviour() override;
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool on);
+  bool isActiveAndEnabled() const override;
+
+  virtual void onStart() {}
+  virtual void onUpdate() {}
+
+  // Timed sequences owned by this behaviour: they end silently when it is destroyed, when its
+  // object goes inactive, or on stopAllSequences. Disabling the behaviour does not stop them.
+  void startSequence(Sequence sequence);
+  void stopAllSequences();
+
+ private:
+  friend class Scene;
+  bool enabled_ = true;
+  bool started_ = false;
+  size_t updateIndex_ = SIZE_MAX;
+};
+
+class GameObject : public Object {
+ public:
+  GameObject(Scene& scene, std::string name);
+  ~GameObject() override;
+
+  const std::string& name() const { return name_; }
+  void setName(std::string n) { name_ = std::move(n); }
+  const std::string& tag() const { return tag_; }
+  void setTag(std::string t) { tag_ = std::move(t); }
+  bool compareTag(std::string_view t) const { return tag_ == t; }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void setActive(bool on);
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+  Scene& scene() const { return *scene_; }
+  Engine& engine() const;
+  // Destroy requested; the object is still usable until the end of the frame.
+  bool destroyPending() const { return destroyPending_; }
+
+  template <class T, class... Args>
+  T& addComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *c;
+    attach(std::move(c));
+    return ref;
+  }
+  // Adds an already constructed component (content loading builds them by type name).
+  Component& attach(std::unique_ptr<Component> component);
+
+  template <class T>
+  T* getComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  void getComponents(std::vector<T*>& out) const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  }
+  // This object's and its descendants' components of type T; inactive ones only when asked.
+  template <class T>
+  std::vector<T*> getComponentsInChildren(bool includeInactive = false) {
+    std::vector<T*> out;
+    collectInChildren<T>(*this, includeInactive, out);
+    return out;
+  }
+  template <class T>
+  T* getComponentInChildren(bool includeInactive = false) {
+    auto all = getComponentsInChildren<T>(includeInactive);
+    return all.empty() ? nullptr : all.front();
+  }
+  Component* getComponentByType(const TypeInfo& type) const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+ private:
+  friend class Scene;
+  friend class Transform;
+  friend class Behaviour;
+  template <class T>
+  static void collectInChildren(GameObject& o, bool includeInactive, std::vector<T*>& out) {
+    if (!includeInactive && !o.activeInHierarchy()) return;
+    o.getComponents<T>(out);
+    for (Transform* c : o.transform_.children()) collectInChildren<T>(c->gameObject(), includeInactive, out);
+  }
+  void refreshActive(bool parentActive);
+
+  Scene* scene_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = false;  // becomes true when the object enters the live scene
+  bool live_ = false;               // hooks may run (false while an instance is being built)
+  bool destroyPending_ = false;
+  bool dying_ = false;
+  bool persistent_ = false;
+};
+
+// ---- Templates: immutable descriptions of object trees ------------------------------------------
+
+class InstanceContext;
+
+struct ComponentSpec {
+  std::string type;  // for messages and dumps
+  std::function<std::unique_ptr<Component>()> create;
+  // Sets the component's fields once every object of the instance exists, so that references
+  // inside the template resolve to the new objects.
+  std::function<void(Component&, InstanceContext&)> configure;
+};
+
+struct TemplateNode {
+  std::string name = "GameObject";
+  std::string tag = "Untagged";
+  bool active = true;
+  Vec3 position{0.0f};
+  Vec3 euler{0.0f};
+  Vec3 scale{1.0f};
+  std::vector<ComponentSpec> components;
+  std::vector<TemplateNode> children;
+};
+
+struct Template {
+  std::string path;  // resource path, or a name for templates built in code
+  TemplateNode root;
+};
+using TemplatePtr = std::shared_ptr<const Template>;
+
+// The objects of one instance, by their path from the instance root ("" is the root, "a/b" a
+// grandchild by names).
+class InstanceContext {
+ public:
+  GameObject* root() const { return root_; }
+  GameObject* find(std::string_view path) const;
+
+ private:
+  friend class Scene;
+  GameObject* root_ = nullptr;
+};
+
+// ---- The scene --------------------------------------------------------------------------------
+
+class Scene {
+ public:
+  explicit Scene(Engine& engine) : engine_(&engine) {}
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  Engine& engine() const { return *engine_; }
+
+  GameObject& createObject(std::string name, Transform* parent = nullptr);
+  // Builds the template's objects at a world position and rotation (under parent, if given; the
+  // root keeps the template's own scale as its local scale). Hooks of active objects run during
+  // the call (onCreate, onEnable); onStart on the next frame.
+  GameObject& instantiate(const Template& t, const Vec3& position, const Quat& rotation,
+                          Transform* parent = nullptr);
+  // At the template's own position and rotation, taken relative to the parent if there is one.
+  GameObject& instantiate(const Template& t, Transform* parent = nullptr);
+
+  // Takes effect at the end of the frame in which the delay (game seconds) has run out.
+  void destroy(GameObject& o, float delay = 0.0f);
+  void keepAcrossSceneLoads(GameObject& o);
+
+  // Finding: active objects only.
+  template <class T>
+  T* findObjectOfType() const {
+    for (auto& o : objects_)
+      if (o->activeInHierarchy_ && o->live_)
+        if (auto* t = o->getComponent<T>()) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> findObjectsOfType() const {
+    std::vector<T*> out;
+    for (auto& o : objects_)
+      if (o->activeInHierarchy_ && o->live_) o->getComponents<T>(out);
+    return out;
+  }
+  GameObject* find(std::string_view name) const;
+  std::vector<GameObject*> findGameObjectsWithTag(std::string_view tag) const;
+  GameObject* findWithTag(std::string_view tag) const;
+  Component* findObjectOfType(const TypeInfo& type) const;
+
+  // Every object, in creation order (inactive ones included).
+  std::vector<GameObject*> allObjects() const;
+  size_t objectCount() const { return objects_.size(); }
+
+  // Frame steps, driven by the engine.
+  void runStarts();
+  void runUpdates();
+  void flushDestroyed();
+  // Destroys every object not kept across scene loads (at once, with hooks).
+  void clearForSceneLoad();
+  // Destroys everything at once, hooks included (engine shutdown).
+  void clearAll();
+
+  // Called by the frame loop when a hook throws: one line naming the component and object.
+  void reportHookError(const Component& c, const char* hook, const std::exception& e) const;
+
+ private:
+  friend class GameObject;
+  friend class Behaviour;
+  friend class Component;
+  friend class Transform;
+  void updateActive(GameObject& o);
+  void applyActive(GameObject& o, bool parentActive);
+  void markActive(GameObject& o, bool parentActive, std::vector<GameObject*>& changed);
+  void forgetBehaviour(Behaviour& b);
+  GameObject* findByHandle(Handle h) const;
+  void removeDying();
+  GameObject& buildNode(const TemplateNode& node, Transform* parent, std::vector<std::pair<const ComponentSpec*, Component*>>& specs);
+  void goLive(GameObject& o);
+  void enableComponent(Component& c);
+  void disableComponent(Component& c);
+  void registerBehaviour(Behaviour& b);
+  void destroyNow(GameObject& o);
+  void collectSubtree(GameObject& o, std::vector<GameObject*>& out);
+  template <class F>
+  void guarded(Component& c, const char* hook, F&& f);
+
+  Engine* engine_;
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<Behaviour*> behaviours_;  // creation order; nulls left by destruction are compacted
+  std::vector<Ref<Behaviour>> toStart_;
+  struct PendingDestroy {
+    Handle object;
+    double at;  // game time at which it goes
+  };
+  std::vector<PendingDestroy> pendingDestroy_;
+  std::vector<GameObject*> flushScratch_;
+  std::vector<GameObject*> activeScratch_;  // objects whose active state is changing (applyActive)
+  bool behavioursDirty_ = false;
+};
+
+}  // namespace bd

@@ -1,0 +1,185 @@
+#include "platform/core/clock.h"
+
+#include <exception>
+#include <string>
+
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+
+namespace bd {
+
+namespace {
+const Clock* gClock = nullptr;
+const Clock& fallbackClock() {
+  static Clock c;
+  return c;
+}
+}  // namespace
+
+const Clock& currentClock() { return gClock ? *gClock : fallbackClock(); }
+void setCurrentClock(const Clock* clock) { gClock = clock; }
+
+void Clock::beginFrame(float unscaledSeconds) {
+  ++frame_;
+  unscaledDelta_ = unscaledSeconds;
+  deltaTime_ = unscaledSeconds * timeScale_;
+  time_ += deltaTime_;
+}
+
+void Sequence::promise_type::unhandled_exception() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    logLine(std::string("error in a timed sequence: ") + e.what());
+  } catch (...) {
+    logLine("error in a timed sequence");
+  }
+}
+
+Sequence& Sequence::operator=(Sequence&& o) noexcept {
+  if (this != &o) {
+    if (h_) h_.destroy();
+    h_ = o.h_;
+    o.h_ = {};
+  }
+  return *this;
+}
+
+Sequence::~Sequence() {
+  if (h_) h_.destroy();
+}
+
+void WaitSeconds::await_suspend(Sequence::Handle h) const {
+  auto& p = h.promise();
+  p.kind = Sequence::WaitKind::Seconds;
+  p.resumeAt = currentClock().time() + static_cast<double>(seconds);
+  p.suspendedFrame = currentClock().frameCount();
+}
+
+void WaitFrame::await_suspend(Sequence::Handle h) const {
+  auto& p = h.promise();
+  p.kind = Sequence::WaitKind::Frame;
+  p.suspendedFrame = currentClock().frameCount();
+}
+
+void WaitUntil::await_suspend(Sequence::Handle h) {
+  auto& p = h.promise();
+  p.kind = Sequence::WaitKind::Until;
+  p.predicate = std::move(predicate);
+  p.suspendedFrame = currentClock().frameCount();
+}
+
+SequenceRunner::~SequenceRunner() { clear(); }
+
+void SequenceRunner::clear() {
+  for (Entry& e : entries_)
+    if (e.handle) e.handle.destroy();
+  entries_.clear();
+}
+
+size_t SequenceRunner::running() const {
+  size_t n = 0;
+  for (const Entry& e : entries_)
+    if (e.handle && !e.cancelled) ++n;
+  return n;
+}
+
+void SequenceRunner::start(Behaviour& owner, Sequence sequence) {
+  if (!sequence.valid()) return;
+  if (!owner.gameObject().activeInHierarchy()) {
+    // It would end at once anyway; say so, since the caller surely meant it to run.
+    logLine("cannot start a timed sequence of " + owner.typeName() + " on '" + owner.gameObject().name() +
+            "': the object is inactive");
+    return;
+  }
+  Sequence::Handle h = sequence.release();
+  entries_.push_back(Entry{h, &owner, owner.handle()});
+  runUntilSuspended(entries_.size() - 1);
+}
+
+void SequenceRunner::runUntilSuspended(size_t index) {
+  entries_[index].running = true;
+  Sequence::Handle h = entries_[index].handle;
+  h.promise().kind = Sequence::WaitKind::None;
+  ++depth_;
+  h.resume();  // may start or stop other sequences, so entries_ can change under us
+  --depth_;
+  Entry& e = entries_[index];
+  e.running = false;
+  if (e.cancelled || h.done()) {
+    h.destroy();
+    e.handle = {};
+  }
+}
+
+bool SequenceRunner::conditionMet(size_t index) {
+  Sequence::Handle h = entries_[index].handle;
+  auto& p = h.promise();
+  if (!p.predicate) return true;
+  // Marked running so that a condition stopping its own owner's sequences does not free itself.
+  entries_[index].running = true;
+  bool met = false, failed = false;
+  try {
+    met = p.predicate();  // may start sequences, so entries_ can move under us
+  } catch (const std::exception& ex) {
+    logLine(std::string("error in the condition of a timed sequence: ") + ex.what());
+    failed = true;
+  } catch (...) {
+    logLine("error in the condition of a timed sequence");
+    failed = true;
+  }
+  Entry& e = entries_[index];
+  e.running = false;
+  // A condition that fails ends its sequence, as a failure in its body does.
+  if (failed || e.cancelled) {
+    h.destroy();
+    e.handle = {};
+    return false;
+  }
+  return met;
+}
+
+void SequenceRunner::stopAll(const Behaviour& owner) {
+  for (Entry& e : entries_) {
+    if (e.owner != &owner || !e.handle) continue;
+    if (e.running) {
+      e.cancelled = true;  // it is on the stack; it goes when it next suspends
+    } else {
+      e.handle.destroy();
+      e.handle = {};
+    }
+  }
+}
+
+void SequenceRunner::resumeDue() {
+  const int64_t frame = clock_->frameCount();
+  const double now = clock_->time();
+  const size_t count = entries_.size();  // sequences started during this step wait for the next frame
+  for (size_t i = 0; i < count; ++i) {
+    Entry& e = entries_[i];
+    if (!e.handle || e.cancelled) continue;
+    if (!handles::alive(e.ownerHandle)) {
+      e.handle.destroy();
+      e.handle = {};
+      continue;
+    }
+    auto& p = e.handle.promise();
+    if (p.suspendedFrame >= frame) continue;
+    bool due = false;
+    switch (p.kind) {
+      case Sequence::WaitKind::None:
+      case Sequence::WaitKind::Frame: due = true; break;
+      case Sequence::WaitKind::Seconds: due = now + 1e-7 >= p.resumeAt; break;
+      case Sequence::WaitKind::Until: due = conditionMet(i); break;
+    }
+    if (due) runUntilSuspended(i);
+  }
+  if (depth_ == 0) {
+    size_t out = 0;
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].handle) entries_[out++] = entries_[i];
+    entries_.resize(out);
+  }
+}
+
+}  // namespace bd

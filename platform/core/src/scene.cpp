@@ -1,0 +1,542 @@
+#include "platform/core/scene.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "platform/core/clock.h"
+#include "platform/core/describe.h"
+#include "platform/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/trace.h"
+
+namespace bd {
+
+// ---- Transform ----------------------------------------------------------------------------------
+
+Handle Transform::handle() const { return owner_->handle(); }
+
+Mat4 Transform::localToWorld() const {
+  Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+           glm::scale(Mat4(1.0f), localScale_);
+  return parent_ ? parent_->localToWorld() * m : m;
+}
+
+Vec3 Transform::transformPoint(const Vec3& p) const { return Vec3(localToWorld() * Vec4(p, 1.0f)); }
+Vec3 Transform::inverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocal() * Vec4(p, 1.0f)); }
+
+Vec3 Transform::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
+
+Quat Transform::rotation() const {
+  return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+}
+
+Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+
+void Transform::setPosition(const Vec3& w) {
+  localPosition_ = parent_ ? parent_->inverseTransformPoint(w) : w;
+}
+
+void Transform::setRotation(const Quat& q) {
+  localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : glm::normalize(q);
+}
+
+Transform* Transform::child(int index) const {
+  if (index < 0 || index >= childCount()) return nullptr;
+  return children_[static_cast<size_t>(index)];
+}
+
+int Transform::siblingIndex() const {
+  if (!parent_) return 0;
+  const auto& s = parent_->children_;
+  return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+bool Transform::isChildOf(const Transform& ancestor) const {
+  for (const Transform* p = this; p; p = p->parent_)
+    if (p == &ancestor) return true;
+  return false;
+}
+
+Transform* Transform::find(std::string_view path) const {
+  const Transform* at = this;
+  while (!path.empty()) {
+    const size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    const Transform* next = nullptr;
+    for (Transform* c : at->children_)
+      if (c->gameObject().name() == part) {
+        next = c;
+        break;
+      }
+    if (!next) return nullptr;
+    at = next;
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  }
+  return const_cast<Transform*>(at);
+}
+
+void Transform::setParent(Transform* newParent, bool keepWorldPose) {
+  if (newParent == parent_) return;
+  if (newParent && newParent->isChildOf(*this)) {
+    logLine("cannot put '" + owner_->name() + "' under its own descendant '" + newParent->gameObject().name() + "'");
+    return;
+  }
+  const Mat4 world = localToWorld();
+  const Quat worldRotation = rotation();
+  if (parent_) {
+    auto& s = parent_->children_;
+    s.erase(std::remove(s.begin(), s.end(), this), s.end());
+  }
+  parent_ = newParent;
+  if (parent_) parent_->children_.push_back(this);
+  if (keepWorldPose) {
+    setPosition(Vec3(world[3]));
+    setRotation(worldRotation);
+    // Each own axis keeps its world length: measure it in the new parent's space, which may be
+    // stretched along other axes than ours.
+    const glm::mat3 local = parent_ ? glm::mat3(glm::inverse(parent_->localToWorld())) * glm::mat3(world) : glm::mat3(world);
+    for (int i = 0; i < 3; ++i) {
+      const float length = glm::length(local[i]);
+      localScale_[i] = localScale_[i] < 0 ? -length : length;
+    }
+  }
+  owner_->scene().updateActive(*owner_);
+}
+
+// ---- Components ---------------------------------------------------------------------------------
+
+Component::~Component() = default;
+Transform& Component::transform() const { return owner_->transform(); }
+Engine& Component::engine() const { return owner_->engine(); }
+Scene& Component::scene() const { return owner_->scene(); }
+bool Component::isActiveAndEnabled() const { return owner_ && owner_->activeInHierarchy(); }
+std::string Component::typeName() const {
+  const TypeInfo* t = typeInfo();
+  return t ? t->name : std::string("Component");
+}
+
+Behaviour::~Behaviour() {
+  if (owner_) {
+    engine().sequences().stopAll(*this);
+    scene().forgetBehaviour(*this);
+  }
+}
+
+bool Behaviour::isActiveAndEnabled() const { return enabled_ && Component::isActiveAndEnabled(); }
+
+void Behaviour::setEnabled(bool on) {
+  if (enabled_ == on) return;
+  enabled_ = on;
+  if (!owner_ || !owner_->live_ || !owner_->activeInHierarchy()) return;
+  if (on)
+    scene().enableComponent(*this);
+  else
+    scene().disableComponent(*this);
+}
+
+void Behaviour::startSequence(Sequence sequence) { engine().sequences().start(*this, std::move(sequence)); }
+void Behaviour::stopAllSequences() { engine().sequences().stopAll(*this); }
+
+// ---- GameObject ---------------------------------------------------------------------------------
+
+GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(*this) {}
+
+GameObject::~GameObject() = default;
+
+Engine& GameObject::engine() const { return scene_->engine(); }
+
+void GameObject::setActive(bool on) {
+  if (activeSelf_ == on) return;
+  activeSelf_ = on;
+  if (live_) engine().trace().active(*this, on);
+  scene_->updateActive(*this);
+}
+
+Component& GameObject::attach(std::unique_ptr<Component> component) {
+  Component& c = *component;
+  c.owner_ = this;
+  components_.push_back(std::move(component));
+  if (auto* b = dynamic_cast<Behaviour*>(&c)) scene_->registerBehaviour(*b);
+  if (live_ && activeInHierarchy_) scene_->enableComponent(c);
+  return c;
+}
+
+Component* GameObject::getComponentByType(const TypeInfo& type) const {
+  for (auto& c : components_)
+    if (const TypeInfo* t = c->typeInfo(); t && t->isA(type)) return c.get();
+  return nullptr;
+}
+
+// ---- Instances ----------------------------------------------------------------------------------
+
+GameObject* InstanceContext::find(std::string_view path) const {
+  if (!root_) return nullptr;
+  Transform* t = root_->transform().find(path);
+  return t ? &t->gameObject() : nullptr;
+}
+
+// ---- Scene --------------------------------------------------------------------------------------
+
+Scene::~Scene() { clearAll(); }
+
+template <class F>
+void Scene::guarded(Component& c, const char* hook, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    reportHookError(c, hook, e);
+  }
+}
+
+void Scene::reportHookError(const Component& c, const char* hook, const std::exception& e) const {
+  logLine("error in " + c.typeName() + " on '" + c.gameObject().name() + "' during " + hook + ": " + e.what());
+}
+
+GameObject& Scene::createObject(std::string name, Transform* parent) {
+  objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+  GameObject& o = *objects_.back();
+  if (parent) {
+    o.transform_.parent_ = parent;
+    parent->children_.push_back(&o.transform_);
+  }
+  o.live_ = true;
+  o.activeInHierarchy_ = o.activeSelf_ && (!parent || parent->gameObject().activeInHierarchy_);
+  return o;
+}
+
+GameObject& Scene::buildNode(const TemplateNode& node, Transform* parent,
+                             std::vector<std::pair<const ComponentSpec*, Component*>>& specs) {
+  objects_.push_back(std::make_unique<GameObject>(*this, node.name));
+  GameObject& o = *objects_.back();
+  o.tag_ = node.tag;
+  o.activeSelf_ = node.active;
+  o.transform_.localPosition_ = node.position;
+  o.transform_.localRotation_ = quatFromEuler(node.euler);
+  o.transform_.localScale_ = node.scale;
+  if (parent) {
+    o.transform_.parent_ = parent;
+    parent->children_.push_back(&o.transform_);
+  }
+  for (const ComponentSpec& spec : node.components) {
+    if (!spec.create) continue;
+    Component& c = o.attach(spec.create());
+    specs.emplace_back(&spec, &c);
+  }
+  for (const TemplateNode& child : node.children) buildNode(child, &o.transform_, specs);
+  return o;
+}
+
+GameObject& Scene::instantiate(const Template& t, Transform* parent) {
+  if (!parent) return instantiate(t, t.root.position, quatFromEuler(t.root.euler));
+  return instantiate(t, parent->transformPoint(t.root.position), parent->rotation() * quatFromEuler(t.root.euler), parent);
+}
+
+GameObject& Scene::instantiate(const Template& t, const Vec3& position, const Quat& rotation, Transform* parent) {
+  std::vector<std::pair<const ComponentSpec*, Component*>> specs;
+  GameObject& root = buildNode(t.root, nullptr, specs);
+  if (parent) {
+    // The pose is in the world; the template's scale stays the root's own.
+    root.transform_.parent_ = parent;
+    parent->children_.push_back(&root.transform_);
+    root.transform_.setPosition(position);
+    root.transform_.setRotation(rotation);
+  } else {
+    root.transform_.localPosition_ = position;
+    root.transform_.localRotation_ = glm::normalize(rotation);
+  }
+  InstanceContext ctx;
+  ctx.root_ = &root;
+  for (auto& [spec, component] : specs)
+    if (spec->configure) {
+      try {
+        spec->configure(*component, ctx);
+      } catch (const std::exception& e) {
+        logLine("error setting up " + spec->type + " on '" + component->gameObject().name() + "' of '" + t.path +
+                "': " + e.what());
+      }
+    }
+  engine_->trace().instantiate(t.path);
+  goLive(root);
+  return root;
+}
+
+void Scene::goLive(GameObject& root) {
+  std::vector<GameObject*> all;
+  collectSubtree(root, all);
+  for (GameObject* o : all) o->live_ = true;
+  updateActive(root);
+}
+
+void Scene::collectSubtree(GameObject& o, std::vector<GameObject*>& out) {
+  out.push_back(&o);
+  for (Transform* c : o.transform_.children_) collectSubtree(c->gameObject(), out);
+}
+
+void Scene::updateActive(GameObject& o) {
+  Transform* p = o.transform_.parent_;
+  applyActive(o, !p || p->gameObject().activeInHierarchy_);
+}
+
+void Scene::applyActive(GameObject& o, bool parentActive) {
+  // Every flag of the subtree changes first, so that the hooks see the whole branch in its new state.
+  // The changed objects go at the end of one list that every call shares (a hook may switch objects
+  // too), so that switching allocates nothing once the list has grown.
+  const size_t begin = activeScratch_.size();
+  markActive(o, parentActive, activeScratch_);
+  const size_t end = activeScratch_.size();
+  struct Trim {
+    std::vector<GameObject*>& list;
+    size_t to;
+    ~Trim() { list.resize(to); }
+  } trim{activeScratch_, begin};
+  for (size_t k = begin; k < end; ++k) {
+    GameObject* g = activeScratch_[k];
+    const bool now = g->activeInHierarchy_;
+    const size_t n = g->components_.size();
+    for (size_t i = 0; i < n && i < g->components_.size(); ++i) {
+      if (g->activeInHierarchy_ != now || g->dying_) break;  // a hook changed it again; that call ran its hooks
+      Component& c = *g->components_[i];
+      if (now) {
+        enableComponent(c);
+      } else {
+        if (auto* b = dynamic_cast<Behaviour*>(&c)) engine_->sequences().stopAll(*b);
+        disableComponent(c);
+      }
+    }
+  }
+}
+
+void Scene::markActive(GameObject& o, bool parentActive, std::vector<GameObject*>& changed) {
+  const bool now = o.live_ && !o.dying_ && o.activeSelf_ && parentActive;
+  if (now != o.activeInHierarchy_) {
+    o.activeInHierarchy_ = now;
+    changed.push_back(&o);
+  }
+  for (Transform* c : o.transform_.children_) markActive(c->gameObject(), now, changed);
+}
+
+void Scene::enableComponent(Component& c) {
+  if (!c.created_) {
+    c.created_ = true;
+    guarded(c, "onCreate", [&] { c.onCreate(); });
+    if (!c.gameObject().activeInHierarchy_) return;
+  }
+  auto* b = dynamic_cast<Behaviour*>(&c);
+  if (b && !b->enabled_) return;
+  if (c.enabledCalled_) return;
+  c.enabledCalled_ = true;
+  if (b && !b->started_) toStart_.emplace_back(b);
+  guarded(c, "onEnable", [&] { c.onEnable(); });
+}
+
+void Scene::disableComponent(Component& c) {
+  if (!c.enabledCalled_) return;
+  c.enabledCalled_ = false;
+  guarded(c, "onDisable", [&] { c.onDisable(); });
+}
+
+void Scene::registerBehaviour(Behaviour& b) {
+  b.updateIndex_ = behaviours_.size();
+  behaviours_.push_back(&b);
+}
+
+void Scene::forgetBehaviour(Behaviour& b) {
+  if (b.updateIndex_ < behaviours_.size() && behaviours_[b.updateIndex_] == &b) {
+    behaviours_[b.updateIndex_] = nullptr;
+    behavioursDirty_ = true;
+  }
+  for (auto& s : toStart_)
+    if (s.get() == &b) s.reset();
+}
+
+void Scene::runStarts() {
+  if (toStart_.empty()) return;
+  const size_t count = toStart_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Behaviour* b = toStart_[i].get();
+    if (!b || b->started_ || !b->isActiveAndEnabled()) continue;
+    b->started_ = true;
+    guarded(*b, "onStart", [&] { b->onStart(); });
+  }
+  size_t out = 0;
+  for (size_t i = 0; i < toStart_.size(); ++i) {
+    Behaviour* b = toStart_[i].get();
+    if (b && !b->started_) toStart_[out++] = toStart_[i];
+  }
+  toStart_.resize(out);
+}
+
+void Scene::runUpdates() {
+  const size_t count = behaviours_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Behaviour* b = behaviours_[i];
+    if (!b || !b->started_ || !b->enabled_ || !b->owner_->activeInHierarchy_) continue;
+    try {
+      b->onUpdate();
+    } catch (const std::exception& e) {
+      reportHookError(*b, "onUpdate", e);
+    }
+  }
+}
+
+void Scene::destroy(GameObject& o, float delay) {
+  const double at = engine_->clock().time() + (delay > 0 ? static_cast<double>(delay) : 0.0);
+  if (delay <= 0) o.destroyPending_ = true;
+  pendingDestroy_.push_back(PendingDestroy{o.handle(), at});
+}
+
+void Scene::keepAcrossSceneLoads(GameObject& o) {
+  if (o.transform_.parent_) o.transform_.setParent(nullptr, true);
+  o.persistent_ = true;
+}
+
+void Scene::flushDestroyed() {
+  if (!pendingDestroy_.empty()) {
+    const double now = engine_->clock().time() + 1e-7;
+    flushScratch_.clear();
+    size_t out = 0;
+    for (size_t i = 0; i < pendingDestroy_.size(); ++i) {
+      PendingDestroy& p = pendingDestroy_[i];
+      if (!handles::alive(p.object)) continue;
+      if (p.at <= now) {
+        GameObject* o = findByHandle(p.object);
+        if (o) flushScratch_.push_back(o);
+      } else {
+        pendingDestroy_[out++] = p;
+      }
+    }
+    pendingDestroy_.resize(out);
+    for (GameObject* o : flushScratch_) {
+      // An earlier entry may have taken it already (a parent, or a second destroy).
+      if (o->dying_) continue;
+      destroyNow(*o);
+    }
+    if (!flushScratch_.empty()) removeDying();
+  }
+  if (behavioursDirty_) {
+    size_t out = 0;
+    for (Behaviour* b : behaviours_)
+      if (b) {
+        b->updateIndex_ = out;
+        behaviours_[out++] = b;
+      }
+    behaviours_.resize(out);
+    behavioursDirty_ = false;
+  }
+}
+
+GameObject* Scene::findByHandle(Handle h) const {
+  for (auto& o : objects_)
+    if (o->handle() == h) return o.get();
+  return nullptr;
+}
+
+void Scene::destroyNow(GameObject& o) {
+  std::vector<GameObject*> subtree;
+  collectSubtree(o, subtree);
+  engine_->trace().destroy(o);
+  // Children before their parents.
+  for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+    GameObject* g = *it;
+    if (g->dying_) continue;
+    g->dying_ = true;
+    // By index: a hook may add components.
+    for (size_t i = 0; i < g->components_.size(); ++i) {
+      Component& c = *g->components_[i];
+      if (auto* b = dynamic_cast<Behaviour*>(&c)) engine_->sequences().stopAll(*b);
+      disableComponent(c);
+    }
+    for (size_t i = 0; i < g->components_.size(); ++i) {
+      Component& c = *g->components_[i];
+      if (c.created_) guarded(c, "onDestroy", [&] { c.onDestroy(); });
+    }
+    g->activeInHierarchy_ = false;
+  }
+  if (Transform* p = o.transform_.parent_) {
+    auto& s = p->children_;
+    s.erase(std::remove(s.begin(), s.end(), &o.transform_), s.end());
+    o.transform_.parent_ = nullptr;
+  }
+}
+
+void Scene::removeDying() {
+  // A hook may have moved a dying object under a survivor, or a survivor under a dying object:
+  // unlink them so that no survivor keeps a pointer into what goes.
+  for (auto& o : objects_) {
+    if (!o->dying_) continue;
+    Transform& t = o->transform_;
+    if (t.parent_ && !t.parent_->owner_->dying_) {
+      auto& s = t.parent_->children_;
+      s.erase(std::remove(s.begin(), s.end(), &t), s.end());
+    }
+    for (Transform* c : t.children_)
+      if (!c->owner_->dying_) c->parent_ = nullptr;
+  }
+  // Components go before their objects so that their destructors still see the owner.
+  for (auto& o : objects_)
+    if (o->dying_) o->components_.clear();
+  objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const std::unique_ptr<GameObject>& o) { return o->dying_; }),
+                 objects_.end());
+}
+
+void Scene::clearForSceneLoad() {
+  std::vector<GameObject*> roots;
+  for (auto& o : objects_)
+    if (!o->transform_.parent_ && !o->persistent_) roots.push_back(o.get());
+  for (GameObject* r : roots)
+    if (!r->dying_) destroyNow(*r);
+  removeDying();
+  // Delayed destroys of the objects that stay still stand.
+  pendingDestroy_.erase(std::remove_if(pendingDestroy_.begin(), pendingDestroy_.end(),
+                                       [](const PendingDestroy& p) { return !handles::alive(p.object); }),
+                        pendingDestroy_.end());
+  flushDestroyed();
+}
+
+void Scene::clearAll() {
+  std::vector<GameObject*> roots;
+  for (auto& o : objects_)
+    if (!o->transform_.parent_) roots.push_back(o.get());
+  for (GameObject* r : roots)
+    if (!r->dying_) destroyNow(*r);
+  removeDying();
+  pendingDestroy_.clear();
+  behaviours_.clear();
+  toStart_.clear();
+}
+
+GameObject* Scene::find(std::string_view name) const {
+  for (auto& o : objects_)
+    if (o->live_ && o->activeInHierarchy_ && o->name_ == name) return o.get();
+  return nullptr;
+}
+
+GameObject* Scene::findWithTag(std::string_view tag) const {
+  for (auto& o : objects_)
+    if (o->live_ && o->activeInHierarchy_ && o->tag_ == tag) return o.get();
+  return nullptr;
+}
+
+std::vector<GameObject*> Scene::findGameObjectsWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  for (auto& o : objects_)
+    if (o->live_ && o->activeInHierarchy_ && o->tag_ == tag) out.push_back(o.get());
+  return out;
+}
+
+Component* Scene::findObjectOfType(const TypeInfo& type) const {
+  for (auto& o : objects_)
+    if (o->live_ && o->activeInHierarchy_)
+      if (Component* c = o->getComponentByType(type)) return c;
+  return nullptr;
+}
+
+std::vector<GameObject*> Scene::allObjects() const {
+  std::vector<GameObject*> out;
+  out.reserve(objects_.size());
+  for (auto& o : objects_) out.push_back(o.get());
+  return out;
+}
+
+}  // namespace bd

@@ -1,0 +1,51 @@
+#include "platform/render/rendering.h"
+
+namespace bd {
+
+namespace {
+std::function<void(const Material&, const std::string&, float)>& observer() {
+  static std::function<void(const Material&, const std::string&, float)> o;
+  return o;
+}
+}  // namespace
+
+void setMaterialObserver(std::function<void(const Material&, const std::string&, float)> o) { observer() = std::move(o); }
+
+float Material::getFloat(const std::string& property) const {
+  auto it = floats.find(property);
+  return it == floats.end() ? 0.0f : it->second;
+}
+
+void Material::setFloat(const std::string& property, float value) {
+  floats[property] = value;
+  if (observer()) observer()(*this, property, value);
+}
+
+BD_REGISTER(Camera)
+void Camera::describe(Describer<Camera>& d) {
+  d.field("fieldOfView", &Camera::fieldOfView).field("nearClip", &Camera::nearClip).field("farClip", &Camera::farClip);
+}
+
+}  // namespace bd
+
+#include "platform/core/path.h"
+
+namespace bd {
+
+BD_REGISTER(MeshRenderer)
+void MeshRenderer::describe(Describer<MeshRenderer>& d) {
+  d.field("shape", &MeshRenderer::shape, {"Box", "Sphere", "Capsule", "Cylinder", "Plane", "Road"})
+      .field("size", &MeshRenderer::size)
+      .field("offset", &MeshRenderer::offset)
+      .field("material", &MeshRenderer::material)
+      .field("color", &MeshRenderer::color)
+      .field("path", &MeshRenderer::path)
+      .field("visible", &MeshRenderer::visible);
+}
+
+BD_REGISTER(TextMesh)
+void TextMesh::describe(Describer<TextMesh>& d) {
+  d.field("text", &TextMesh::text).field("color", &TextMesh::color).field("size", &TextMesh::size).field("billboard", &TextMesh::billboard);
+}
+
+}  // namespace bd

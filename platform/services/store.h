@@ -1,0 +1,29 @@
+#pragma once
+// The key-value store: signed 32-bit integers by case-sensitive string key, 0 when absent. Every
+// write is committed at once; there is no flush.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bd {
+
+class Trace;
+
+class KeyValueStore {
+ public:
+  virtual ~KeyValueStore() = default;
+  virtual int getInt(const std::string& key) = 0;
+  virtual void setInt(const std::string& key, int value) = 0;
+  virtual bool hasKey(const std::string& key) = 0;
+  // Every stored key with its value, by key.
+  virtual std::vector<std::pair<std::string, int>> all() = 0;
+};
+
+// Kept in memory only (tests, and the fallback when no file can be had).
+std::unique_ptr<KeyValueStore> makeMemoryStore();
+
+// Wraps a store so that every write is also recorded in the trace.
+std::unique_ptr<KeyValueStore> traced(std::unique_ptr<KeyValueStore> inner, Trace& trace);
+
+}  // namespace bd

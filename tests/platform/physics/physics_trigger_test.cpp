@@ -1,0 +1,159 @@
+// Trigger volumes: enter and leave for a runner moved by a script, colliders that go away, triggers
+// placed over a still body, overlapping volumes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/physics/physics_fixtures.h"
+
+namespace bd {
+namespace {
+
+using testing::Events;
+
+class Triggers : public testing::PhysicsWorldTest {
+ protected:
+  // The runner: a kinematic body on the root (which gets the events) and its box on a child.
+  GameObject& runner = object("Runner", Vec3(0, 0.5f, 0));
+  GameObject& runnerBody = object("Body", Vec3(0, 0.5f, 0), &runner.transform());
+  Rigidbody& runnerRb = body(runner, true);
+  BoxCollider& runnerBox = box(runnerBody, Vec3(1));
+
+  Triggers() { log(runner, "runner"); }
+
+  GameObject& trigger(const std::string& name, float z, float depth = 1.0f) {
+    GameObject& g = object(name, Vec3(0, 0.5f, z));
+    box(g, Vec3(2, 2, depth), true);
+    log(g, name);
+    return g;
+  }
+  void runnerTo(float z) { runner.transform().setPosition(Vec3(0, 0.5f, z)); }
+};
+
+TEST_F(Triggers, RunnerMovedThroughVolumesEntersAndLeavesEachOnce) {
+  trigger("GoldBar", 5);
+  trigger("Gate", 10);
+  // The runner's half depth plus the volume's: where shapes really meet.
+  const float reach = 0.5f + 0.5f;
+  float enteredAt = -1;
+  for (int i = 0; i <= 150; ++i) {
+    runnerTo(0.1f * static_cast<float>(i));
+    step();
+    if (enteredAt < 0 && !events.empty()) enteredAt = runner.transform().position().z;
+  }
+  EXPECT_EQ(events, (Events{"runner enter GoldBar", "GoldBar enter Body", "runner exit GoldBar", "GoldBar exit Body",
+                            "runner enter Gate", "Gate enter Body", "runner exit Gate", "Gate exit Body"}));
+  // Not when the bounding boxes first touch, but when the shapes do.
+  EXPECT_GT(enteredAt, 5.0f - reach - 0.01f);
+  EXPECT_LE(enteredAt, 5.0f - reach + 0.11f);
+}
+
+TEST_F(Triggers, EventsReachOnlyActiveEnabledBehaviours) {
+  trigger("Gate", 0);
+  auto& off = log(runner, "off");
+  off.setEnabled(false);
+  step();
+  EXPECT_EQ(take(), (Events{"runner enter Gate", "Gate enter Body"}));
+}
+
+TEST_F(Triggers, ADisabledColliderStopsReportingUntilEnabledAgain) {
+  GameObject& gate = trigger("Gate", 0);
+  auto& gateBox = *gate.getComponent<BoxCollider>();
+  step();
+  ASSERT_EQ(take().size(), 2u);
+
+  gateBox.setEnabled(false);
+  step();
+  runnerTo(5);
+  step();
+  runnerTo(0);
+  step();
+  EXPECT_EQ(take(), Events{}) << "no exit for a switched-off volume, and no enter while it is off";
+
+  gateBox.setEnabled(true);
+  step();
+  EXPECT_EQ(take(), (Events{"runner enter Gate", "Gate enter Body"}));
+
+  runnerBox.setEnabled(false);
+  runnerTo(5);
+  step();
+  runnerTo(0);
+  step();
+  EXPECT_EQ(take(), Events{}) << "the runner's own collider switched off";
+}
+
+TEST_F(Triggers, AVolumePlacedOverABodyThatNeverMovedReportsEnter) {
+  step(10);
+  // Placed during a frame by a script, like a spawned pick-up.
+  Template t;
+  t.path = "Tests/Pickup";
+  t.root.name = "Pickup";
+  t.root.components.push_back(ComponentSpec{"BoxCollider", [] {
+                                              auto c = std::make_unique<BoxCollider>();
+                                              c->isTrigger = true;
+                                              return c;
+                                            },
+                                            nullptr});
+  scene.instantiate(t, Vec3(0, 0.5f, 0), identityQuat());
+  step();
+  EXPECT_EQ(take(), Events{"runner enter Pickup"});
+}
+
+TEST_F(Triggers, LeavingOneOfTwoOverlappingVolumesExitsOnlyThatOne) {
+  trigger("Enter", 0, 4);  // spans z -2..2
+  trigger("Wide", 2, 8);   // spans z -2..6
+  step();
+  ASSERT_EQ(take().size(), 4u);
+  runnerTo(4);
+  step(3);
+  EXPECT_EQ(take(), (Events{"runner exit Enter", "Enter exit Body"}));
+  runnerTo(8);
+  step();
+  EXPECT_EQ(take(), (Events{"runner exit Wide", "Wide exit Body"}));
+}
+
+TEST_F(Triggers, DestroyedVolumeLeavesTheWorldWithoutEvents) {
+  GameObject& gate = trigger("Gate", 0);
+  trigger("Next", 5);
+  step();
+  take();
+  const size_t before = physics.colliderCount();
+  scene.destroy(gate);
+  step();
+  EXPECT_EQ(physics.colliderCount(), before - 1);
+  runnerTo(5);
+  step();
+  EXPECT_EQ(take(), (Events{"runner enter Next", "Next enter Body"})) << "no exit sent for the destroyed gate";
+}
+
+TEST_F(Triggers, AHookThatSwitchesTheRunnerOffStopsLaterEvents) {
+  // Two volumes entered in the same step; the first handler turns the runner's collider off (a crash).
+  struct Crash : Behaviour {
+    BoxCollider* target = nullptr;
+    void onTriggerEnter(Collider&) override { target->setEnabled(false); }
+  };
+  GameObject& hurdle = trigger("Hurdle", 0);
+  trigger("Gate", 0.5f);
+  hurdle.addComponent<Crash>().target = &runnerBox;
+  step();
+  const Events got = take();
+  // Whichever comes first, nothing is delivered after the runner's collider went off.
+  ASSERT_FALSE(got.empty());
+  for (size_t i = 0; i < got.size(); ++i)
+    if (got[i] == "Hurdle enter Body") {
+      EXPECT_EQ(i + 1, got.size()) << "events after the crash: " << got.size() - i - 1;
+    }
+}
+
+TEST_F(Triggers, StaticCollidersMeetNoVolumes) {
+  // A trigger over a collider without a body (the track under a gate) reports nothing.
+  GameObject& ground = object("Ground", Vec3(0, 0.5f, 20));
+  box(ground, Vec3(4, 1, 4));
+  log(ground, "ground");
+  trigger("Gate", 20);
+  step(3);
+  EXPECT_EQ(take(), Events{});
+}
+
+}  // namespace
+}  // namespace bd

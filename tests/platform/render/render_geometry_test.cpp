@@ -1,0 +1,336 @@
+// The renderer's work that needs no GL: primitive meshes, the camera's matrices, batching by
+// material and mesh, and the placement of UI quads and world-space text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/bindings/gl/mesh_builder.h"
+#include "platform/bindings/gl/overlay_geometry.h"
+#include "platform/bindings/gl/render_list.h"
+#include "platform/engine.h"
+#include "platform/ui/src/font.h"
+#include "platform/core/path.h"
+
+namespace bd {
+namespace {
+
+Vec3 faceNormal(const std::vector<Vec3>& m, size_t i) { return glm::cross(m[i + 1] - m[i], m[i + 2] - m[i]); }
+Vec3 centroid(const std::vector<Vec3>& m, size_t i) { return (m[i] + m[i + 1] + m[i + 2]) / 3.0f; }
+
+TEST(RenderMeshes, EveryFaceOfTheClosedShapesPointsOutward) {
+  struct Case {
+    MeshShape shape;
+    float heightOverDiameter;
+    Vec3 extent;  // half size of the mesh's bounding box
+  };
+  const Case cases[] = {
+      {MeshShape::Box, 1, {0.5f, 0.5f, 0.5f}},
+      {MeshShape::Sphere, 1, {0.5f, 0.5f, 0.5f}},
+      {MeshShape::Cylinder, 1, {0.5f, 0.5f, 0.5f}},
+      {MeshShape::Capsule, 1, {0.5f, 0.5f, 0.5f}},
+      {MeshShape::Capsule, 3, {0.5f, 1.5f, 0.5f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.shape) * 10 + c.heightOverDiameter);
+    const std::vector<Vec3> mesh = buildPrimitiveMesh(c.shape, c.heightOverDiameter);
+    ASSERT_FALSE(mesh.empty());
+    ASSERT_EQ(mesh.size() % 3, 0u);
+    Vec3 lo(1e9f), hi(-1e9f);
+    for (const Vec3& p : mesh) {
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+    EXPECT_NEAR(hi.y, c.extent.y, 1e-4f);
+    EXPECT_NEAR(lo.y, -c.extent.y, 1e-4f);
+    EXPECT_NEAR(hi.x, c.extent.x, 1e-4f);
+    const float halfStraight = c.extent.y - 0.5f;
+    for (size_t i = 0; i < mesh.size(); i += 3) {
+      // Away from the centre of a box or sphere, from the axis (or its straight part) of the rest.
+      Vec3 from = centroid(mesh, i);
+      if (c.shape == MeshShape::Capsule) from.y -= std::clamp(from.y, -halfStraight, halfStraight);
+      if (c.shape == MeshShape::Cylinder && std::abs(std::abs(from.y) - 0.5f) > 1e-4f) from.y = 0;
+      ASSERT_GT(glm::dot(faceNormal(mesh, i), from), 0) << "triangle " << i / 3 << " faces inward";
+    }
+  }
+}
+
+TEST(RenderMeshes, PlaneAndRoadFaceUpAndTheRoadHasItsWidth) {
+  const std::vector<Vec3> plane = buildPrimitiveMesh(MeshShape::Plane);
+  ASSERT_EQ(plane.size(), 6u);
+  for (size_t i = 0; i < plane.size(); i += 3) EXPECT_GT(faceNormal(plane, i).y, 0);
+
+  // Straight ahead along +z, then a quarter turn to the right on a radius of 10.
+  std::vector<Vec3> samples = {{0, 0, -2}, {0, 0, -1}};
+  for (int i = 0; i <= 20; ++i) {
+    const float a = glm::radians(90.0f * i / 20);
+    samples.push_back({10 - 10 * std::cos(a), 0, 10 * std::sin(a)});
+  }
+  const std::vector<Vec3> road = buildRoadMesh(samples, 4.0f, Vec3(0, 0.5f, 0));
+  ASSERT_EQ(road.size(), (samples.size() - 1) * 6);
+  for (size_t i = 0; i < road.size(); i += 3) EXPECT_GT(faceNormal(road, i).y, 0) << "triangle " << i / 3;
+  for (const Vec3& p : road) {
+    EXPECT_FLOAT_EQ(p.y, 0.5f);
+    float nearest = 1e9f;
+    for (const Vec3& s : samples) nearest = std::min(nearest, glm::length(Vec3(p.x, 0, p.z) - s));
+    EXPECT_NEAR(nearest, 2.0f, 0.02f) << "edge points sit half the width from the path";
+  }
+  // The first edge pair lies across the way: left at -x, right at +x of a road heading +z.
+  EXPECT_NEAR(road[0].x, -2.0f, 1e-5f);
+  EXPECT_TRUE(buildRoadMesh({{0, 0, 0}}, 4, Vec3(0)).empty());
+}
+
+TEST(RenderMeshes, ScaleTurnsTheUnitMeshIntoTheRenderersSize) {
+  const Vec3 size(2, 3, 4);
+  EXPECT_EQ(primitiveScale(MeshShape::Box, size), Vec3(2, 3, 4));
+  EXPECT_EQ(primitiveScale(MeshShape::Sphere, size), Vec3(2, 2, 2));
+  EXPECT_EQ(primitiveScale(MeshShape::Cylinder, size), Vec3(2, 3, 2));
+  EXPECT_EQ(primitiveScale(MeshShape::Capsule, size), Vec3(2, 2, 2));  // its height is in the mesh
+  EXPECT_EQ(primitiveScale(MeshShape::Plane, size), Vec3(2, 1, 4));
+}
+
+// Where a world point lands in normalised device coordinates.
+Vec3 project(const CameraView& v, const Vec3& world) {
+  const Vec4 clip = v.projection * v.view * Vec4(world, 1);
+  return Vec3(clip) / clip.w;
+}
+
+class RenderCamera : public ::testing::Test {
+ protected:
+  Engine engine;
+  GameObject& holder = engine.scene().createObject("Holder");
+  GameObject& cameraObject = engine.scene().createObject("Camera", &holder.transform());
+  Camera& camera = cameraObject.addComponent<Camera>();
+};
+
+TEST_F(RenderCamera, ForwardIsPlusZRightIsPlusXAndTheParentCounts) {
+  holder.transform().setPosition(Vec3(10, 0, 0));
+  holder.transform().setEulerAngles(Vec3(0, 90, 0));  // the holder faces +X
+  cameraObject.transform().setLocalPosition(Vec3(0, 2, 0));
+  const CameraView v = cameraView(camera, 9.0f / 16.0f);
+  EXPECT_NEAR(glm::length(v.position - Vec3(10, 2, 0)), 0, 1e-4f);
+
+  const Vec3 ahead = project(v, Vec3(20, 2, 0));
+  EXPECT_NEAR(ahead.x, 0, 1e-4f);
+  EXPECT_NEAR(ahead.y, 0, 1e-4f);
+  EXPECT_GT(ahead.z, -1);
+  EXPECT_LT(ahead.z, 1);
+  // Facing +X, the camera's right is world -Z; up stays up.
+  EXPECT_GT(project(v, Vec3(20, 2, -1)).x, 0.05f);
+  EXPECT_GT(project(v, Vec3(20, 3, 0)).y, 0.05f);
+  // Behind the camera is outside the view volume.
+  const Vec4 behind = v.projection * v.view * Vec4(0, 2, 0, 1);
+  EXPECT_LT(behind.w, 0);
+}
+
+TEST_F(RenderCamera, FieldOfViewSetsTheVerticalSpread) {
+  const float aspect = 0.5f;
+  for (float fov : {30.0f, 60.0f, 90.0f}) {
+    camera.fieldOfView = fov;
+    const CameraView v = cameraView(camera, aspect);
+    // The point at the top edge of the view, 10 units ahead.
+    const float top = 10 * std::tan(glm::radians(fov / 2));
+    EXPECT_NEAR(project(v, Vec3(0, top, 10)).y, 1, 1e-3f) << fov;
+    EXPECT_NEAR(project(v, Vec3(top * aspect, 0, 10)).x, 1, 1e-3f) << fov;
+  }
+}
+
+class RenderBatches : public ::testing::Test {
+ protected:
+  Engine engine;
+  Material fallback;
+  RenderList list;
+
+  static MaterialPtr material(const char* name, float alpha = 1) {
+    auto m = std::make_shared<Material>();
+    m->name = name;
+    m->color.a = alpha;
+    return m;
+  }
+  MeshRenderer& renderer(MaterialPtr m, MeshShape shape, Vec3 size = Vec3(1)) {
+    GameObject& o = engine.scene().createObject("Mesh");
+    auto& r = o.addComponent<MeshRenderer>();
+    r.material = std::move(m);
+    r.shape = shape;
+    r.size = size;
+    return r;
+  }
+  size_t batchedInstances() const {
+    size_t n = 0;
+    for (const Batch* b : list.batches()) n += b->instances.size();
+    return n;
+  }
+};
+
+TEST_F(RenderBatches, ThousandsOfObjectsMakeOneBatchPerMaterialAndMesh) {
+  const MaterialPtr materials[3] = {material("Gold"), material("Track"), material("Hurdle")};
+  for (int i = 0; i < 2000; ++i) renderer(materials[i % 3], i % 2 ? MeshShape::Box : MeshShape::Sphere);
+  list.build(engine.scene(), fallback);
+  EXPECT_EQ(list.batches().size(), 6u);
+  EXPECT_EQ(list.instanceCount(), 2000u);
+  EXPECT_EQ(batchedInstances(), 2000u);
+  for (const Batch* b : list.batches()) {
+    for (const MeshInstance& inst : b->instances) ASSERT_TRUE(inst.color == Color{});
+  }
+}
+
+TEST_F(RenderBatches, OnlyActiveVisibleRenderersAreDrawnAndUnsetMaterialsFallBack) {
+  const MaterialPtr gold = material("Gold");
+  renderer(gold, MeshShape::Box);
+  renderer(gold, MeshShape::Box).visible = false;
+  renderer(gold, MeshShape::Box).gameObject().setActive(false);
+  MeshRenderer& parented = renderer(gold, MeshShape::Box);
+  GameObject& hiddenParent = engine.scene().createObject("Hidden");
+  parented.transform().setParent(&hiddenParent.transform());
+  hiddenParent.setActive(false);
+  renderer(nullptr, MeshShape::Box);
+  list.build(engine.scene(), fallback);
+  ASSERT_EQ(list.batches().size(), 2u);
+  EXPECT_EQ(list.instanceCount(), 2u);
+  bool sawFallback = false;
+  for (const Batch* b : list.batches()) sawFallback |= b->material == &fallback;
+  EXPECT_TRUE(sawFallback);
+
+  // A renderer switched off later leaves no stale instance behind.
+  for (MeshRenderer* r : engine.scene().findObjectsOfType<MeshRenderer>()) r->visible = false;
+  list.build(engine.scene(), fallback);
+  EXPECT_TRUE(list.batches().empty());
+}
+
+TEST_F(RenderBatches, SeeThroughMaterialsComeLastAndCapsuleProportionsGetTheirOwnMesh) {
+  const MaterialPtr glass = material("Glass", 0.5f), solid = material("Solid");
+  renderer(glass, MeshShape::Box);
+  renderer(solid, MeshShape::Capsule, Vec3(1, 2, 1));
+  renderer(solid, MeshShape::Capsule, Vec3(2, 4, 2));  // the same proportions
+  renderer(solid, MeshShape::Capsule, Vec3(1, 3, 1));
+  renderer(solid, MeshShape::Sphere);
+  list.build(engine.scene(), fallback);
+  ASSERT_EQ(list.batches().size(), 4u);
+  EXPECT_EQ(list.batches().back()->material, glass.get());
+  int capsuleBatches = 0;
+  for (const Batch* b : list.batches()) capsuleBatches += b->mesh.shape == MeshShape::Capsule;
+  EXPECT_EQ(capsuleBatches, 2);
+}
+
+TEST_F(RenderBatches, InstancesCarryTheWorldPoseOffsetAndSize) {
+  MeshRenderer& r = renderer(material("Gold"), MeshShape::Cylinder, Vec3(2, 3, 4));
+  r.offset = Vec3(0, 1, 0);
+  r.color = Color{1, 0, 0, 1};
+  GameObject& parent = engine.scene().createObject("Parent");
+  parent.transform().setPosition(Vec3(5, 0, 0));
+  parent.transform().setLocalScale(Vec3(2));
+  r.transform().setParent(&parent.transform(), false);
+  list.build(engine.scene(), fallback);
+  ASSERT_EQ(list.batches().size(), 1u);
+  const MeshInstance& inst = list.batches()[0]->instances.at(0);
+  // The unit mesh's top centre (0, 0.5, 0): lifted by the offset, stretched by size and parent scale.
+  const Vec3 top = Vec3(inst.model * Vec4(0, 0.5f, 0, 1));
+  EXPECT_NEAR(glm::length(top - Vec3(5, 2 * (1 + 1.5f), 0)), 0, 1e-4f);
+  const Vec3 side = Vec3(inst.model * Vec4(0.5f, 0, 0, 1));
+  EXPECT_NEAR(side.x, 5 + 2 * 1.0f, 1e-4f);  // diameter 2, in a parent of scale 2
+  EXPECT_TRUE(inst.color == r.color);
+}
+
+TEST_F(RenderBatches, RoadsAreDrawnAlongTheirPathAndNeedOne) {
+  GameObject& track = engine.scene().createObject("Track");
+  auto& path = track.addComponent<LevelPath>();
+  path.points = {{0, 0, 0}, {0, 0, 10}};
+  path.rebuild();
+  auto& road = track.addComponent<MeshRenderer>();
+  road.shape = MeshShape::Road;
+  road.path = Ref<LevelPath>(&path);
+  renderer(material("Gold"), MeshShape::Road);  // no path: nothing to draw
+  list.build(engine.scene(), fallback);
+  ASSERT_EQ(list.roads().size(), 1u);
+  EXPECT_EQ(list.roads()[0].renderer, &road);
+  EXPECT_TRUE(list.batches().empty());
+}
+
+// A font whose every letter is a 10 x 20 box, 30 pixels per line at the layout size.
+class BoxFont : public Font {
+ public:
+  const ImageData& atlas() const override { return atlas_; }
+  float layout(std::string_view text, float, std::vector<GlyphQuad>& out) const override {
+    float x = 0;
+    for (size_t i = 0; i < text.size(); ++i, x += 10) out.push_back({{x, 5}, {x + 10, 25}, {0, 0}, {1, 1}});
+    return x;
+  }
+  float lineHeight(float) const override { return 30; }
+
+ private:
+  ImageData atlas_;
+};
+
+TEST(RenderOverlay, UiQuadsLandWhereTheCanvasFitsAndShareRunsByImage) {
+  UiDrawList list;
+  list.offset = Vec2(0, 100);
+  list.scale = 0.5f;
+  ImageData picture;
+  auto quad = [](const ImageData* texture, Vec2 topLeft) {
+    UiQuad q;
+    q.corners[0] = topLeft;
+    q.corners[1] = topLeft + Vec2(100, 0);
+    q.corners[2] = topLeft + Vec2(100, 50);
+    q.corners[3] = topLeft + Vec2(0, 50);
+    q.texture = texture;
+    return q;
+  };
+  list.quads = {quad(nullptr, {0, 0}), quad(nullptr, {1080, 1920}), quad(&picture, {0, 0}), quad(nullptr, {0, 0})};
+  QuadGeometry out;
+  appendUiQuads(list, out);
+  ASSERT_EQ(out.vertices().size(), 24u);
+  EXPECT_EQ(out.vertices()[0].position, Vec3(0, 100, 0));
+  EXPECT_EQ(out.vertices()[6].position, Vec3(540, 1060, 0));  // the canvas's bottom right corner
+  ASSERT_EQ(out.runs().size(), 3u);
+  EXPECT_EQ(out.runs()[0].vertexCount, 12u);
+  EXPECT_EQ(out.runs()[1].image, &picture);
+  EXPECT_EQ(out.runs()[2].firstVertex, 18u);
+}
+
+TEST(RenderOverlay, WorldTextIsCentredOnItsObjectOneLineHighFacingTheCamera) {
+  Engine engine;
+  GameObject& camObject = engine.scene().createObject("Camera");
+  camObject.transform().setEulerAngles(Vec3(0, 90, 0));  // looking along +X: its right is -Z
+  auto& camera = camObject.addComponent<Camera>();
+  GameObject& label = engine.scene().createObject("Score");
+  label.transform().setPosition(Vec3(10, 3, 0));
+  auto& text = label.addComponent<TextMesh>();
+  text.text = "+10";  // three boxes, 30 px wide, on a 30 px line
+  text.size = 2;
+  BoxFont font;
+  const CameraView view = cameraView(camera, 1);
+
+  QuadGeometry out;
+  appendWorldText(text, font, view, out);
+  ASSERT_EQ(out.vertices().size(), 18u);
+  Vec3 lo(1e9f), hi(-1e9f);
+  for (const QuadVertex& v : out.vertices()) {
+    lo = glm::min(lo, v.position);
+    hi = glm::max(hi, v.position);
+    EXPECT_EQ(v.coverage, 1.0f);
+  }
+  EXPECT_NEAR(lo.x, 10, 1e-4f);
+  EXPECT_NEAR(hi.x, 10, 1e-4f);  // in the camera's plane
+  EXPECT_NEAR(lo.z, -1, 1e-4f);  // 30 px across at 2/30 units per px, centred
+  EXPECT_NEAR(hi.z, 1, 1e-4f);
+  EXPECT_NEAR(hi.y, 3 + (15 - 5) * 2.0f / 30, 1e-4f);  // glyph top 5 px below the line top
+  EXPECT_NEAR(lo.y, 3 - (25 - 15) * 2.0f / 30, 1e-4f);
+  // The first glyph starts at the camera's left (+Z here).
+  EXPECT_NEAR(out.vertices()[0].position.z, 1, 1e-4f);
+
+  text.billboard = false;  // now it lies in its own XY plane
+  out.clear();
+  appendWorldText(text, font, view, out);
+  EXPECT_NEAR(out.vertices()[0].position.x, 9, 1e-4f);
+  EXPECT_NEAR(out.vertices()[0].position.z, 0, 1e-4f);
+
+  text.text.clear();
+  out.clear();
+  appendWorldText(text, font, view, out);
+  EXPECT_TRUE(out.vertices().empty());
+}
+
+}  // namespace
+}  // namespace bd

@@ -1,0 +1,237 @@
+// The renderer and the windowed app on a real GL context (SDL_VIDEODRIVER=offscreen gives one on
+// Mesa with no display): the showcase scene's pixels, camera and material rules on a scene built
+// in code, and the app's pause, screenshots and end of run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/bindings/gl/gl_renderer.h"
+#include "platform/bindings/gl/png_file.h"
+#include "platform/bindings/headless/audio_recorder.h"
+#include "platform/bindings/sdl/sdl_app.h"
+#include "platform/bindings/sdl/sdl_window.h"
+#include "platform/content/src/content_loader.h"
+#include "platform/core/log.h"
+#include "platform/ui/src/ui_input.h"
+
+// Mesa's software GL driver keeps a few blocks of its worker threads past shutdown, with stacks
+// that cannot be unwound: leak checks are off for this program alone (memory errors still count).
+#ifdef __SANITIZE_ADDRESS__
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+#endif
+
+namespace bd {
+namespace {
+
+constexpr int kWidth = 270, kHeight = 480;
+
+struct Rgb {
+  int r, g, b;
+};
+Rgb pixel(const ImageData& image, int x, int y) {
+  const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
+  return {p[0], p[1], p[2]};
+}
+int distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+// How many pixels of the two images differ noticeably inside a box of the first.
+int changedPixels(const ImageData& a, const ImageData& b, int x0 = 0, int y0 = 0, int x1 = kWidth, int y1 = kHeight) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += distance(pixel(a, x, y), pixel(b, x, y)) > 12;
+  return n;
+}
+int distinctColours(const ImageData& image, int x0, int y0, int x1, int y1) {
+  std::vector<int> seen;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const Rgb c = pixel(image, x, y);
+      const int key = (c.r / 16) << 8 | (c.g / 16) << 4 | (c.b / 16);
+      if (std::find(seen.begin(), seen.end(), key) == seen.end()) seen.push_back(key);
+    }
+  return static_cast<int>(seen.size());
+}
+
+class RenderGl : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { window = new SdlWindow(WindowOptions{kWidth, kHeight, "render test", false}); }
+  static void TearDownTestSuite() {
+    delete window;
+    window = nullptr;
+  }
+
+  RenderGl() {
+    int w = 0, h = 0;
+    window->drawableSize(w, h);
+    renderer.setViewport(w, h);
+  }
+
+  ImageData draw() {
+    engine.render();
+    return renderer.readPixels();
+  }
+
+  static MaterialPtr material(ShaderKind shader, Color color) {
+    auto m = std::make_shared<Material>();
+    m->shader = shader;
+    m->color = color;
+    return m;
+  }
+  GameObject& camera(Vec3 position, Vec3 euler = Vec3(0)) {
+    GameObject& o = engine.scene().createObject("Main Camera");
+    o.setTag("MainCamera");
+    o.transform().setPosition(position);
+    o.transform().setEulerAngles(euler);
+    o.addComponent<Camera>();
+    return o;
+  }
+  MeshRenderer& mesh(MaterialPtr m, MeshShape shape, Vec3 position, Vec3 size = Vec3(1)) {
+    GameObject& o = engine.scene().createObject("Mesh");
+    o.transform().setPosition(position);
+    auto& r = o.addComponent<MeshRenderer>();
+    r.material = std::move(m);
+    r.shape = shape;
+    r.size = size;
+    return r;
+  }
+
+  static SdlWindow* window;
+  Engine engine;
+  GlRenderer& renderer = engine.addModule<GlRenderer>();
+};
+SdlWindow* RenderGl::window = nullptr;
+
+TEST_F(RenderGl, ShowcaseShowsItsSkyTrackFogGaugeAndInterface) {
+  ContentResources content(ContentResources::baseRoots(), baseClipsDir());
+  engine.setResources(&content);
+  engine.addModule<UiInput>();
+  engine.scene().instantiate(*content.loadTemplate("Scenes/Showcase"));
+  for (int i = 0; i < 3; ++i) engine.runFrame(1.0f / 60);
+  const ImageData shot = draw();
+  const auto file = std::filesystem::path(BD_BINARY_DIR) / "render_showcase.png";
+  writePng(shot, file.string());
+  EXPECT_TRUE(std::filesystem::file_size(file) > 1000);
+
+  const Rgb skyTop = pixel(shot, kWidth / 2, 2);
+  const Rgb track = pixel(shot, kWidth / 2, kHeight * 7 / 10);  // the road just ahead of the runner's feet
+  EXPECT_GT(distance(skyTop, track), 100) << "sky " << skyTop.r << "," << skyTop.g << "," << skyTop.b;
+  EXPECT_GT(skyTop.b, skyTop.r + 60) << "the top of the sky is its upper (blue) colour";
+  const Rgb skyLow = pixel(shot, 2, kHeight * 17 / 100);
+  EXPECT_GT(distance(skyTop, skyLow), 30) << "the sky is a gradient";
+  // Text on the title and on the button: letters over their background.
+  EXPECT_GT(distinctColours(shot, 20, 20, kWidth - 20, 70), 3);
+  EXPECT_GT(distinctColours(shot, kWidth / 2, kHeight * 81 / 100, kWidth - 20, kHeight * 91 / 100), 3);
+  EXPECT_LT(renderer.stats().drawCalls, 30) << "a few batches, not one call per object";
+  EXPECT_GT(renderer.stats().textQuads, 0u);
+
+  // The fog hides the far track; without it the far end shows.
+  auto* look = engine.scene().findObjectOfType<SceneRenderSettings>();
+  ASSERT_NE(look, nullptr);
+  look->toggleFog();
+  const ImageData clear = draw();
+  EXPECT_GT(changedPixels(shot, clear, 0, kHeight / 6, kWidth, kHeight / 3), 200);
+
+  // The gauge reads "_Fill": empty and full look different where the gauge stands and nowhere else.
+  MaterialPtr gauge = content.loadMaterial("Materials/PowerGauge");
+  gauge->setFloat("_Fill", 0.0f);
+  const ImageData empty = draw();
+  gauge->setFloat("_Fill", 1.0f);
+  const ImageData full = draw();
+  const int gaugePixels = changedPixels(empty, full);
+  EXPECT_GT(gaugePixels, 20);
+  EXPECT_EQ(gaugePixels, changedPixels(empty, full, kWidth / 2, kHeight / 3, kWidth, kHeight * 2 / 3));
+}
+
+TEST_F(RenderGl, CameraLooksAlongItsForwardThroughItsParentAndUnlitShowsTheMaterialColour) {
+  GameObject& cam = camera(Vec3(0, 0, 0));
+  mesh(material(ShaderKind::Unlit, {1, 0, 0, 1}), MeshShape::Box, Vec3(0, 0, 5));
+  mesh(material(ShaderKind::Unlit, {0, 0, 1, 1}), MeshShape::Box, Vec3(0, 0, -5));
+  mesh(material(ShaderKind::Unlit, {0, 1, 0, 1}), MeshShape::Sphere, Vec3(1, 0, 5), Vec3(0.5f));  // to the right
+  ImageData shot = draw();
+  const Rgb centre = pixel(shot, kWidth / 2, kHeight / 2);
+  EXPECT_EQ(centre.r, 255);
+  EXPECT_EQ(centre.g, 0);
+  EXPECT_EQ(centre.b, 0);
+  // The sphere's centre, 1 to the right at 5 ahead, through a 60 degree vertical view.
+  const double ndcX = (1.0 / 5) / (std::tan(glm::radians(30.0)) * kWidth / kHeight);
+  const Rgb right = pixel(shot, static_cast<int>(kWidth / 2 * (1 + ndcX)), kHeight / 2);
+  EXPECT_EQ(right.g, 255) << "+X is to the right on screen";
+
+  // Turned round by its parent, the camera sees the box behind it.
+  GameObject& holder = engine.scene().createObject("Holder");
+  cam.transform().setParent(&holder.transform(), true);
+  holder.transform().setEulerAngles(Vec3(0, 180, 0));
+  shot = draw();
+  EXPECT_EQ(pixel(shot, kWidth / 2, kHeight / 2).b, 255);
+  EXPECT_EQ(pixel(shot, kWidth / 2, kHeight / 2).r, 0);
+}
+
+TEST_F(RenderGl, LitFacesFollowTheLightAndFogTakesTheFarOnes) {
+  camera(Vec3(0, 0, 0));
+  engine.renderSettings().ambient = Color{0.2f, 0.2f, 0.2f, 1};
+  engine.renderSettings().lightColor = Color{0.8f, 0.8f, 0.8f, 1};
+  engine.renderSettings().lightDirection = Vec3(0, 0, 1);  // shining the way the camera looks
+  mesh(material(ShaderKind::Lit, {1, 1, 1, 1}), MeshShape::Box, Vec3(0, 0, 4));
+  ImageData shot = draw();
+  EXPECT_GT(pixel(shot, kWidth / 2, kHeight / 2).r, 240) << "the face towards the camera takes the full light";
+
+  engine.renderSettings().lightDirection = Vec3(0, 0, -1);  // from behind the box
+  shot = draw();
+  EXPECT_NEAR(pixel(shot, kWidth / 2, kHeight / 2).r, 51, 3) << "the face away from the light has only ambient";
+
+  engine.renderSettings().fog = true;
+  engine.renderSettings().fogColor = Color{0, 1, 0, 1};
+  engine.renderSettings().fogStart = 1;
+  engine.renderSettings().fogEnd = 2;  // the box face at 3.5 is past the end: all fog
+  shot = draw();
+  const Rgb fogged = pixel(shot, kWidth / 2, kHeight / 2);
+  EXPECT_EQ(fogged.g, 255);
+  EXPECT_EQ(fogged.r, 0);
+}
+
+TEST_F(RenderGl, AppHoldsGameTimeAndSoundWhileMinimisedAndTakesItsScreenshots) {
+  auto& audio = engine.addModule<HeadlessAudio>();
+  camera(Vec3(0));
+  const auto dir = std::filesystem::path(BD_BINARY_DIR) / "render_app_shots";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  AppRun run{true, 0.5, {{(dir / "late.png").string(), 0.25}, {(dir / "early.png").string(), 0.1}, {"/nonexistent/dir/x.png", 0.3}}};
+  SdlApp app(engine, *window, renderer, run);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+  ASSERT_TRUE(app.runFrame());
+  const double before = engine.clock().time();
+  // SDL hands over events pushed mid-frame on a later poll: give each change a few frames.
+  auto runUntil = [&](bool paused) {
+    for (int i = 0; i < 4 && app.paused() != paused; ++i) ASSERT_TRUE(app.runFrame());
+  };
+  SDL_Event minimise{};
+  minimise.type = SDL_WINDOWEVENT;
+  minimise.window.windowID = window->id();
+  minimise.window.event = SDL_WINDOWEVENT_MINIMIZED;
+  SDL_PushEvent(&minimise);
+  runUntil(true);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(app.runFrame());
+  EXPECT_TRUE(app.paused());
+  EXPECT_TRUE(audio.paused());
+  EXPECT_EQ(engine.clock().time(), before);
+
+  SDL_Event restore = minimise;
+  restore.window.event = SDL_WINDOWEVENT_RESTORED;
+  SDL_PushEvent(&restore);
+  runUntil(false);
+  EXPECT_FALSE(audio.paused());
+  EXPECT_NEAR(engine.clock().time(), before + 1.0 / 60, 1e-6) << "fixed steps: one frame of game time";
+
+  LogCapture log;
+  int frames = 0;
+  while (app.runFrame()) ASSERT_LT(++frames, 100);
+  EXPECT_NEAR(engine.clock().time(), 0.5, 1.0 / 60);
+  EXPECT_TRUE(std::filesystem::exists(dir / "early.png"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "late.png"));
+  EXPECT_TRUE(log.contains("/nonexistent/dir/x.png")) << "a screenshot that cannot be written is named";
+  EXPECT_EQ(app.exitCode(), 1);
+}
+
+}  // namespace
+}  // namespace bd
