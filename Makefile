@@ -1,10 +1,11 @@
 # Thin wrapper: every target installs what is missing, configures and builds first.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+WEB_BUILD ?= build-web
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build play test test-asan bench clean
+.PHONY: deps web-deps configure build play test test-asan bench web web-test clean
 
 deps:
 	@bash scripts/install-deps
@@ -32,5 +33,20 @@ bench: build
 	cmake --build $(BUILD) --target bench_all -j $(JOBS)
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 
+web-deps:
+	@bash scripts/install-deps --web
+
+# The game as a web site in $(WEB_BUILD)/site; the wasm libraries are built once per machine.
+web: web-deps
+	bash scripts/configure-web $(WEB_BUILD)
+	cmake --build $(WEB_BUILD) --target bullion-dash -j $(JOBS)
+	@bash scripts/site-size $(WEB_BUILD)/site
+
+# The site played in headless Chromium as a phone, then the suites under node.
+web-test: web
+	node --experimental-websocket --no-warnings=ExperimentalWarning web/test/play.mjs $(WEB_BUILD)/site $(WEB_BUILD)/web-test
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+	cd $(WEB_BUILD) && ctest --output-on-failure -j $(JOBS) $(WEB_CTEST_FLAGS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

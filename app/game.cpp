@@ -4,6 +4,7 @@
 #include <random>
 
 #include "app/modules.h"
+#include "app/windowed_game.h"
 #include "platform/bindings/gl/gl_renderer.h"
 #include "platform/bindings/headless/audio_recorder.h"
 #include "platform/bindings/headless/device_recorder.h"
@@ -16,7 +17,7 @@
 #include "platform/content/src/content_loader.h"
 
 #ifdef __EMSCRIPTEN__
-#include <emscripten.h>
+#include "platform/bindings/web/web_vibration.h"
 #endif
 
 namespace bd {
@@ -48,32 +49,47 @@ void startGame(Engine& engine, ContentResources& content, const Options& o, cons
   engine.loadSceneNow(o.scene);
 }
 
+// A phone's browser vibrates through the page; elsewhere SDL's haptic device does.
+void addVibration(Engine& engine) {
+#ifdef __EMSCRIPTEN__
+  engine.addModule<WebVibration>();
+#else
+  engine.addModule<SdlHapticVibration>();
+#endif
+}
+
 }  // namespace
 
-int runWindowed(const Options& o, RunScript& script) {
-  SdlWindow window(WindowOptions{o.width, o.height, "Bullion Dash", !o.fixedStep()});
-  ContentResources content = makeContent(o);
-  const SaveFiles files = windowedSaveFiles(o);
-  Engine engine;
-  GlRenderer& renderer = engine.addModule<GlRenderer>();
-  engine.addModule<MixerAudio>();
-  engine.addModule<SdlHapticVibration>();
-  applyDeviceOverrides(engine.addModule<SdlDevice>(engine), o);
-  addSharedModules(engine, o, files);
-  startGame(engine, content, o, files, script);
+WindowedGame::WindowedGame(const Options& o, RunScript& script)
+    : script_(&script),
+      window_(WindowOptions{o.width, o.height, "Bullion Dash", !o.fixedStep()}),
+      content_(makeContent(o)),
+      files_(windowedSaveFiles(o)) {
+  GlRenderer& renderer = engine_.addModule<GlRenderer>();
+  engine_.addModule<MixerAudio>();
+  addVibration(engine_);
+  applyDeviceOverrides(engine_.addModule<SdlDevice>(engine_), o);
+  addSharedModules(engine_, o, files_);
+  startGame(engine_, content_, o, files_, script);
 
-  AppRun run{o.fixedStep(), o.seconds, {}, [&](float seconds) { script.beforeFrame(seconds); }};
+  AppRun run{o.fixedStep(), o.seconds, {}, [&script](float seconds) { script.beforeFrame(seconds); }};
   for (const ScreenshotRequest& s : o.screenshots) run.screenshots.push_back({s.file, s.at});
-  SdlApp app(engine, window, renderer, run);
-#ifdef __EMSCRIPTEN__
-  emscripten_set_main_loop_arg([](void* a) { static_cast<SdlApp*>(a)->runFrame(); }, &app, 0, 1);
-#else
-  while (app.runFrame()) {
-  }
-#endif
-  script.finish(engine);
-  return app.exitCode();
+  app_ = std::make_unique<SdlApp>(engine_, window_, renderer, run);
 }
+
+int WindowedGame::finish() {
+  script_->finish(engine_);
+  return app_->exitCode();
+}
+
+#ifndef __EMSCRIPTEN__
+int runWindowed(const Options& o, RunScript& script) {
+  auto game = std::make_unique<WindowedGame>(o, script);
+  while (game->runFrame()) {
+  }
+  return game->finish();
+}
+#endif
 
 int runHeadless(const Options& o, RunScript& script) {
   ContentResources content = makeContent(o);

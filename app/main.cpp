@@ -9,10 +9,11 @@
 
 int main(int argc, char** argv) {
   int exitCode = 0;
-  const auto options = bd::parseOptions(argc, argv, exitCode);
+  // Static: in a browser the frames run on after main has returned.
+  static const auto options = bd::parseOptions(argc, argv, exitCode);
   if (!options) return exitCode;
   // A scenario or trace file that cannot be used is a usage error, found before anything runs.
-  std::optional<bd::RunScript> script;
+  static std::optional<bd::RunScript> script;
   try {
     script.emplace(*options);
   } catch (const std::exception& e) {

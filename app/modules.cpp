@@ -17,12 +17,22 @@
 #include "platform/bindings/local/local_analytics.h"
 #include "platform/bindings/local/local_ad_consent.h"
 #include "platform/bindings/sqlite/sqlite_store.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/bindings/web/browser_storage.h"
+#endif
 
 namespace bd {
 
 namespace {
 
-std::unique_ptr<KeyValueStore> openStore(const std::string& file) { return file.empty() ? makeMemoryStore() : openFileStore(file); }
+std::unique_ptr<KeyValueStore> openStore(const std::string& file) {
+  if (file.empty()) return makeMemoryStore();
+#ifdef __EMSCRIPTEN__
+  return savedToBrowser(openFileStore(file));
+#else
+  return openFileStore(file);
+#endif
+}
 
 LocalAdSettings adSettings(AdBehaviour ads) {
   LocalAdSettings s;

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include <epoxy/gl.h>
+#include "platform/bindings/gl/gl_api.h"
 
 namespace bd {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include <epoxy/gl.h>
+#include "platform/bindings/gl/gl_api.h"
 
 #include "platform/bindings/gl/gl_program.h"
 #include "platform/bindings/gl/gl_textures.h"

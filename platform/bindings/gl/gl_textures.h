@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include <epoxy/gl.h>
+#include "platform/bindings/gl/gl_api.h"
 
 #include "platform/ui/ui_draw.h"
 

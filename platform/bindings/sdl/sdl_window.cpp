@@ -1,6 +1,6 @@
 #include "platform/bindings/sdl/sdl_window.h"
 
-#include <epoxy/gl.h>
+#include "platform/bindings/gl/gl_api.h"
 
 namespace bd {
 
@@ -38,9 +38,9 @@ SdlWindow::SdlWindow(const WindowOptions& options) {
     throw WindowError("no OpenGL window can be opened (" + why + ")");
   }
   context_ = SDL_GL_CreateContext(window_);
-  if (!context_ || epoxy_gl_version() < 30) {
-    const std::string why = context_ ? "the driver offers OpenGL " + std::to_string(epoxy_gl_version() / 10) + "." +
-                                           std::to_string(epoxy_gl_version() % 10)
+  if (!context_ || glContextVersion() < 30) {
+    const std::string why = context_ ? "the driver offers OpenGL " + std::to_string(glContextVersion() / 10) + "." +
+                                           std::to_string(glContextVersion() % 10)
                                      : std::string(SDL_GetError());
     if (context_) SDL_GL_DeleteContext(context_);
     SDL_DestroyWindow(window_);

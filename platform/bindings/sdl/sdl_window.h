@@ -1,6 +1,6 @@
 #pragma once
 // The game's window with its OpenGL context: portrait, resizable, high-DPI aware; OpenGL 3.3 core
-// on desktop, GLES 3.0 on phones and the web, functions loaded through libepoxy.
+// on desktop, GLES 3.0 on phones and the web (see gl_api.h).
 #include <stdexcept>
 #include <string>
 

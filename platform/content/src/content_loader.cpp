@@ -11,9 +11,6 @@
 
 namespace bd {
 
-std::filesystem::path baseContentDir() { return BD_CONTENT_DIR; }
-std::filesystem::path baseClipsDir() { return BD_CLIPS_DIR; }
-
 void checkResourcePath(const std::string& path) {
   auto refuse = [&](const char* why) { throw ContentError("resource path \"" + path + "\" is refused: " + why); };
   if (path.empty()) refuse("it is empty");

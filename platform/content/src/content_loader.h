@@ -13,15 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/content/src/content_dirs.h"
 #include "platform/content/src/content_template.h"
 #include "platform/engine.h"
 
 namespace bd {
-
-// The game's own content directory and the directory the clips are synthesised into, as the build
-// set them up.
-std::filesystem::path baseContentDir();
-std::filesystem::path baseClipsDir();
 
 // Refuses a resource path that is empty, absolute, or would leave its root (".." or "." parts,
 // backslashes, empty parts); throws ContentError naming the path.

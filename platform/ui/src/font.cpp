@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/content/resources.h"
+#include "platform/content/src/content_dirs.h"
 
 namespace bd {
 
@@ -29,12 +30,15 @@ std::string Font::standardFile() {
     if (!isFile(chosen)) throw ContentError(std::string("BD_FONT names \"") + chosen + "\", which is not a font file");
     return chosen;
   }
+  // The game ships its font (a phone or a browser has no DejaVu); system folders are the fallback.
+  for (const char* file : kFontFiles)
+    if (const auto p = baseContentDir() / "Fonts" / file; isFile(p)) return p.string();
   for (const char* file : kFontFiles)
     for (const char* folder : kFontFolders)
       if (const auto p = std::filesystem::path(folder) / file; isFile(p)) return p.string();
   std::string folders;
   for (const char* folder : kFontFolders) folders += std::string(folders.empty() ? "" : ", ") + folder;
-  throw ContentError("no font: DejaVuSans-Bold.ttf or DejaVuSans.ttf is in none of " + folders +
+  throw ContentError("no font: DejaVuSans-Bold.ttf or DejaVuSans.ttf is in none of " + (baseContentDir() / "Fonts").string() + ", " + folders +
                      "; install the DejaVu fonts (fonts-dejavu-core) or set BD_FONT to a .ttf file");
 }
 

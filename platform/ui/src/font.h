@@ -19,8 +19,8 @@ class Font {
  public:
   // The shared font; throws ContentError when the font file cannot be found.
   static Font& standard();
-  // The file standard() uses: $BD_FONT when set, else DejaVu Sans (bold first) from the usual
-  // system font folders; throws ContentError when there is none.
+  // The file standard() uses: $BD_FONT when set, else DejaVu Sans (bold first) from the game's
+  // content (Fonts/), else from the usual system font folders; throws ContentError when there is none.
   static std::string standardFile();
   // A font from a TrueType file; throws ContentError naming the file when it cannot be read.
   static std::unique_ptr<Font> load(const std::string& file);

@@ -8,6 +8,7 @@
 
 #include "platform/ui/src/font.h"
 #include "platform/content/resources.h"
+#include "platform/content/src/content_dirs.h"
 
 namespace bd {
 namespace {
@@ -53,6 +54,17 @@ TEST(FontFile, FoundBySearchOrChosenWithTheVariable) {
   const std::string message = messageOf([] { Font::standardFile(); });
   EXPECT_NE(message.find("BD_FONT"), std::string::npos) << message;
   EXPECT_NE(message.find("no/such/font.ttf"), std::string::npos) << message;
+}
+
+TEST(FontFile, TheShippedFontComesBeforeTheSystemFolders) {
+  const auto shipped = baseContentDir() / "Fonts" / "DejaVuSans-Bold.ttf";
+  EXPECT_EQ(Font::standardFile(), shipped.string());
+  const auto content = baseContentDir();
+  relocateBaseDirs(::testing::TempDir(), baseClipsDir());
+  const std::string fallback = Font::standardFile();
+  relocateBaseDirs(content, baseClipsDir());
+  EXPECT_NE(fallback, shipped.string());
+  EXPECT_NE(fallback.find("DejaVuSans"), std::string::npos) << fallback;
 }
 
 TEST(FontFile, UnreadableOrForeignFilesAreContentErrorsNamingThem) {

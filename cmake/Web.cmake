@@ -1,0 +1,11 @@
+# The browser build (emcmake): exceptions on (the engine reports bad content and stores by throwing,
+# and emscripten turns throws into aborts by default), no benchmarks, and programs that run under
+# node (tools and test suites) see the host's files.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
+set(BD_BENCH OFF CACHE BOOL "Build the benchmarks" FORCE)
+
+# A program run by node on the build machine (the clip synthesiser, the test suites).
+function(bd_node_program target)
+  target_link_options(${target} PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node)
+endfunction()

@@ -1,0 +1,34 @@
+#include "platform/bindings/web/browser_storage.h"
+
+#include <emscripten.h>
+
+namespace bd {
+
+namespace {
+
+EM_JS(void, requestStorageSave, (), {
+  if (Module.bdSaveStorage) Module.bdSaveStorage();
+});
+
+class BrowserSavedStore final : public KeyValueStore {
+ public:
+  explicit BrowserSavedStore(std::unique_ptr<KeyValueStore> inner) : inner_(std::move(inner)) {}
+  int getInt(const std::string& key) override { return inner_->getInt(key); }
+  void setInt(const std::string& key, int value) override {
+    inner_->setInt(key, value);
+    requestStorageSave();
+  }
+  bool hasKey(const std::string& key) override { return inner_->hasKey(key); }
+  std::vector<std::pair<std::string, int>> all() override { return inner_->all(); }
+
+ private:
+  std::unique_ptr<KeyValueStore> inner_;
+};
+
+}  // namespace
+
+std::unique_ptr<KeyValueStore> savedToBrowser(std::unique_ptr<KeyValueStore> inner) {
+  return std::make_unique<BrowserSavedStore>(std::move(inner));
+}
+
+}  // namespace bd
