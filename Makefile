@@ -36,6 +36,9 @@ bench: build
 web-deps:
 	@bash scripts/install-deps --web
 
+# emscripten's JavaScript tools find their node modules (acorn) in Debian's folder.
+web web-test: export NODE_PATH = /usr/share/nodejs
+
 # The game as a web site in $(WEB_BUILD)/site; the wasm libraries are built once per machine.
 web: web-deps
 	bash scripts/configure-web $(WEB_BUILD)

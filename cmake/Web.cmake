@@ -2,6 +2,8 @@
 # and emscripten turns throws into aborts by default), no benchmarks, and programs that run under
 # node (tools and test suites) see the host's files.
 add_compile_options(-fexceptions)
+# This libc++ has coroutines only as <experimental/coroutine>, which the engine falls back to.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
 set(BD_BENCH OFF CACHE BOOL "Build the benchmarks" FORCE)
 

@@ -10,6 +10,8 @@ set_target_properties(bullion-dash PROPERTIES OUTPUT_NAME index SUFFIX .html RUN
   LINK_DEPENDS "${web}/shell.html;${web}/pre.js;${web}/library-funcs.json")
 target_link_options(bullion-dash PRIVATE
   -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lidbfs.js
+  # This emscripten calls its HTML minifier wrongly; the page is small as it is.
+  -sMINIFY_HTML=0
   "SHELL:--shell-file ${web}/shell.html" "SHELL:--pre-js ${web}/pre.js"
   # SDL's audio needs these runtime functions, which this emscripten does not pull in itself.
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${web}/library-funcs.json

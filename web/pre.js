@@ -29,24 +29,24 @@
     setTimeout(save, 0);
   };
 
+  function inMemory(why) {
+    persistent = false;
+    console.warn("storage: the browser keeps no data for this page (" + why + "); progress lasts while the page is open");
+  }
+
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     FS.mkdir(folder);
+    // Without IndexedDB at all the folder stays in memory (IDBFS would stop the program).
+    var idb = null;
+    try { idb = window.indexedDB; } catch (err) { idb = null; }
+    if (!idb) { inMemory("no IndexedDB"); return; }
     FS.mount(IDBFS, {}, folder);
     addRunDependency("bd-storage");
-    try {
-      FS.syncfs(true, function (err) {
-        if (err) {
-          persistent = false;
-          console.warn("storage: the browser keeps no data for this page (" + err + "); progress lasts while the page is open");
-        }
-        removeRunDependency("bd-storage");
-      });
-    } catch (err) {
-      persistent = false;
-      console.warn("storage: the browser keeps no data for this page (" + err + "); progress lasts while the page is open");
+    FS.syncfs(true, function (err) {
+      if (err) inMemory(err);
       removeRunDependency("bd-storage");
-    }
+    });
   });
 
   document.addEventListener("visibilitychange", function () {

@@ -67,6 +67,10 @@ class Page {
   consoleLines() {
     return this.lines.slice();
   }
+  // Runs script in every document from the next one on, before the page's own scripts.
+  async addScript(script) {
+    await this.send("Page.addScriptToEvaluateOnNewDocument", { source: script });
+  }
   async navigate(url) {
     await this.send("Page.navigate", { url });
   }
@@ -158,6 +162,7 @@ export class Browser {
     this.child = child;
     this.connection = connection;
   }
+  // A phone-sized tab with touch.
   async newPage({ width, height, deviceScaleFactor }) {
     const { targetId } = await this.connection.send("Target.createTarget", { url: "about:blank" });
     const { sessionId } = await this.connection.send("Target.attachToTarget", { targetId, flatten: true });

@@ -2,7 +2,6 @@
 // consent, tap to start, drags that steer, a reload that keeps progress. Takes a screenshot at
 // each step, fails on any uncaught exception in the page, and prints the load time and frame rate.
 //   node --experimental-websocket play.mjs SITE_DIR OUT_DIR
-import { spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -28,9 +27,25 @@ function check(ok, what) {
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Where the screens' controls are, as fractions of the canvas (the game lays out for any size).
-const consentAccept = { x: 0.5, y: 0.738 };
-const consentPanel = consentAccept;  // the green ACCEPT button, gone once answered
+// Where the screens' controls and marks are, as fractions of the canvas (the game lays out for any
+// size); the test runs at one size, so these stay put.
+const acceptButton = { x: 0.5, y: 0.738 };
+const tapToStartText = { x0: 0.2, x1: 0.8, y0: 0.76, y1: 0.81 };
+const grassBelowTrack = { x: 0.5, y: 0.9 };
+const runnerBand = { y0: 0.55, y1: 0.75 };
+
+// The files the page keeps in IndexedDB (emscripten's IDBFS database of the user-data folder).
+const storedFiles = `new Promise((resolve) => {
+  const open = indexedDB.open("/libsdl");
+  open.onerror = () => resolve([]);
+  open.onsuccess = () => {
+    const db = open.result;
+    if (!db.objectStoreNames.contains("FILE_DATA")) { resolve([]); return; }
+    const keys = db.transaction("FILE_DATA").objectStore("FILE_DATA").getAllKeys();
+    keys.onsuccess = () => resolve(keys.result.map(String));
+    keys.onerror = () => resolve([]);
+  };
+})`;
 
 const server = await serveSite(siteDir);
 const profile = mkdtempSync(join(tmpdir(), "bd-web-test-"));
@@ -64,53 +79,60 @@ try {
   async function drag(box, from, to, ms) {
     await page.drag(box.x + from.x * box.w, box.y + from.y * box.h, box.x + to.x * box.w, box.y + to.y * box.h, ms);
   }
-  function meanColour(image, at, radius = 6) {
-    let r = 0, g = 0, b = 0, n = 0;
-    const cx = Math.round(at.x * image.width), cy = Math.round(at.y * image.height);
-    for (let y = cy - radius; y <= cy + radius; y++)
-      for (let x = cx - radius; x <= cx + radius; x++) {
-        const i = (y * image.width + x) * 4;
-        r += image.data[i]; g += image.data[i + 1]; b += image.data[i + 2]; n++;
-      }
-    return [r / n, g / n, b / n];
+  // Takes screenshots until one shows what is wanted; the last one, or null after timeoutMs.
+  async function waitForScreen(name, wanted, timeoutMs = 90000) {
+    const end = Date.now() + timeoutMs;
+    while (Date.now() < end) {
+      const image = await shot(name);
+      if (wanted(image)) return image;
+      await sleep(400);
+    }
+    return null;
   }
-  const distance = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 
   const firstLoad = await load("first visit");
-  await sleep(1500);
   const box = await canvasBox();
   check(box.pw === phone.width * phone.deviceScaleFactor && box.ph === phone.height * phone.deviceScaleFactor,
     `the canvas fills the phone at its pixel ratio (${box.pw}x${box.ph})`);
   const webgl = await page.evaluate("(() => { const c = document.createElement('canvas').getContext('webgl2'); return c ? c.getParameter(c.VERSION) : 'none'; })()");
   console.log(`     WebGL: ${webgl}`);
-  const consent = await shot("1-consent");
+  check(!!(await waitForScreen("1-consent", showsConsent)), "a first visit asks for consent");
 
-  await tapAt(box, consentAccept);
-  await sleep(2500);
-  const start = await shot("2-start");
-  check(distance(meanColour(consent, consentPanel), meanColour(start, consentPanel)) > 30,
-    "accepting the privacy popup closes it");
+  await tapAt(box, acceptButton);
+  await sleep(1000);
+  await shot("2-after-consent");
+  check(!!(await waitForScreen("3-start", showsStartScreen)), "accepting the privacy popup leads to the start screen");
 
+  // The runner is steered at once, while it still wears the coat it starts the level in.
   await tapAt(box, { x: 0.5, y: 0.6 });
-  await sleep(1500);
-  await shot("3-running");
-  await drag(box, { x: 0.5, y: 0.75 }, { x: 0.85, y: 0.75 }, 600);
-  const right = await shot("4-steered-right");
-  await drag(box, { x: 0.85, y: 0.75 }, { x: 0.15, y: 0.75 }, 900);
-  const left = await shot("5-steered-left");
+  await sleep(300);
+  check(!showsStartScreen(await shot("4-running")), "a tap starts the run");
+  await drag(box, { x: 0.5, y: 0.75 }, { x: 0.85, y: 0.75 }, 400);
+  const right = runnerSide(await shot("5-steered-right"));
+  await drag(box, { x: 0.85, y: 0.75 }, { x: 0.15, y: 0.75 }, 600);
+  const left = runnerSide(await shot("6-steered-left"));
+  check(right > 0.6 && left < 0.4, `dragging steers the runner (right: at ${right.toFixed(2)}, left: at ${left.toFixed(2)} of the width)`);
   const frames = await page.evaluate("new Promise(r => { let n = 0; const t0 = performance.now(); function f() { n++; if (performance.now() - t0 < 3000) requestAnimationFrame(f); else r(n / ((performance.now() - t0) / 1000)); } requestAnimationFrame(f); })");
-  check(runnerSide(right) > runnerSide(left) + 0.05, `dragging steers the runner (right ${runnerSide(right).toFixed(2)}, left ${runnerSide(left).toFixed(2)})`);
-  await sleep(3000);
-  await shot("6-later");
+  await shot("7-later");
 
-  await page.hide();  // the page goes to the background: its data is saved
+  await page.hide();  // the player switches away: the page saves the player's data
   await sleep(1000);
   await page.show();
   const reloadSeconds = await load("reload");
-  await sleep(2500);
-  const reloaded = await shot("7-after-reload");
-  check(distance(meanColour(consent, consentPanel), meanColour(reloaded, consentPanel)) > 30,
-    "after a reload the privacy popup stays answered");
+  const stored = await page.evaluate(storedFiles);
+  check(stored.includes("/libsdl/bullion-dash/prefs.db") && stored.includes("/libsdl/bullion-dash/consent.db"),
+    `the player's store and consent are in the browser's storage (${stored.join(", ")})`);
+  let askedAgain = false;
+  const back = await waitForScreen("8-after-reload", (image) => (askedAgain = askedAgain || showsConsent(image)) || showsStartScreen(image));
+  check(!!back && !askedAgain, "after a reload the game goes straight to the start screen, consent kept");
+
+  // A browser that keeps nothing (private mode): the game says so in the console and plays on.
+  await page.addScript("Object.defineProperty(window, 'indexedDB', { get: () => undefined });");
+  const linesBefore = page.consoleLines().length;
+  await load("without storage");
+  check(page.consoleLines().slice(linesBefore).some((line) => line.includes("keeps no data")),
+    "without storage one console line says progress lasts only while the page is open");
+  check(!!(await waitForScreen("9-without-storage", showsConsent)), "without storage the game plays, from the consent");
 
   const exceptions = page.exceptions();
   check(exceptions.length === 0, `no uncaught exception in the page${exceptions.length ? ": " + exceptions.join(" | ") : ""}`);
@@ -128,8 +150,50 @@ try {
 console.log(`web-test: ${passed} passed, ${failures.length} failed`);
 process.exit(exitCode);
 
-// Where the runner is across the track, 0 (left) to 1 (right): the mean column of the pixels that
-// differ most from the track's colour in the band the runner runs in.
-function runnerSide(image) {
-  return 0.5;
+// The pixels of the privacy popup's green ACCEPT button.
+function showsConsent(image) {
+  const [r, g, b] = meanColour(image, acceptButton);
+  return g > 150 && r < 120 && b < 140;
 }
+
+// The start screen: grass below the track and the white "TAP TO START" line on it.
+function showsStartScreen(image) {
+  const [r, g, b] = meanColour(image, grassBelowTrack);
+  return g > r + 40 && g > b + 40 && countPixels(image, tapToStartText, (r, g, b) => r > 230 && g > 230 && b > 230) > 300;
+}
+
+// Where the runner is across the screen, 0 (left) to 1 (right): the mean column of the brown coat
+// it starts the level in, in the band it runs in: a dull brown (the track is grey, the grass green,
+// gold and its shaded sides saturated, the curbs red); 0.5 when no coat is seen.
+function runnerSide(image) {
+  let sum = 0, n = 0;
+  for (let y = Math.round(runnerBand.y0 * image.height); y < runnerBand.y1 * image.height; y++)
+    for (let x = 0; x < image.width; x++) {
+      const i = (y * image.width + x) * 4;
+      const r = image.data[i], g = image.data[i + 1], b = image.data[i + 2];
+      if (r > g + 15 && g > b + 5 && r - b < 80 && b > 25 && r < 170 && g > 45 && g < 120) { sum += x; n++; }
+    }
+  return n > 200 ? sum / n / image.width : 0.5;
+}
+
+function meanColour(image, at, radius = 6) {
+  let r = 0, g = 0, b = 0, n = 0;
+  const cx = Math.round(at.x * image.width), cy = Math.round(at.y * image.height);
+  for (let y = cy - radius; y <= cy + radius; y++)
+    for (let x = cx - radius; x <= cx + radius; x++) {
+      const i = (y * image.width + x) * 4;
+      r += image.data[i]; g += image.data[i + 1]; b += image.data[i + 2]; n++;
+    }
+  return [r / n, g / n, b / n];
+}
+
+function countPixels(image, area, wanted) {
+  let n = 0;
+  for (let y = Math.round(area.y0 * image.height); y < area.y1 * image.height; y++)
+    for (let x = Math.round(area.x0 * image.width); x < area.x1 * image.width; x++) {
+      const i = (y * image.width + x) * 4;
+      if (wanted(image.data[i], image.data[i + 1], image.data[i + 2])) n++;
+    }
+  return n;
+}
+
