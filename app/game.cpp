@@ -72,7 +72,8 @@ WindowedGame::WindowedGame(const Options& o, RunScript& script)
   addSharedModules(engine_, o, files_);
   startGame(engine_, content_, o, files_, script);
 
-  AppRun run{o.fixedStep(), o.seconds, {}, [&script](float seconds) { script.beforeFrame(seconds); }};
+  AppRun run{o.fixedStep(), o.seconds, {}, [&script](float seconds) { script.beforeFrame(seconds); },
+             [this, &script, r = &renderer](double renderSeconds) { script.afterFrame(engine_, renderSeconds * 1e6, r->stats().drawCalls); }};
   for (const ScreenshotRequest& s : o.screenshots) run.screenshots.push_back({s.file, s.at});
   app_ = std::make_unique<SdlApp>(engine_, window_, renderer, run);
 }
@@ -106,6 +107,7 @@ int runHeadless(const Options& o, RunScript& script) {
   for (int i = 0; i < frames; ++i) {
     script.beforeFrame(kHeadlessFrameSeconds);
     engine.runFrame(kHeadlessFrameSeconds);
+    script.afterFrame(engine);
   }
   script.finish(engine);
   return 0;
