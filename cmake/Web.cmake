@@ -11,3 +11,7 @@ set(BD_BENCH OFF CACHE BOOL "Build the benchmarks" FORCE)
 function(bd_node_program target)
   target_link_options(${target} PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node)
 endfunction()
+
+# Tests that need what node lacks: an audio device for the mixer, a child process for the content
+# checker's command line.
+set(BD_NODE_SKIPPED_TESTS "MixerAudio.*:ContentCheckTool.*")

@@ -6,8 +6,10 @@ set(synth ${CMAKE_SOURCE_DIR}/tools/clip-synth)
 target_sources(bullion-dash PRIVATE web_run.cpp
   ${synth}/synth.cpp ${synth}/instruments.cpp ${synth}/effects.cpp ${synth}/music.cpp ${synth}/clips.cpp)
 set(web ${CMAKE_SOURCE_DIR}/web)
+# The link packs the content too, so a changed content file links the page again.
+file(GLOB_RECURSE content_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*)
 set_target_properties(bullion-dash PROPERTIES OUTPUT_NAME index SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${BD_SITE_DIR}
-  LINK_DEPENDS "${web}/shell.html;${web}/pre.js;${web}/library-funcs.json")
+  LINK_DEPENDS "${web}/shell.html;${web}/pre.js;${web}/library-funcs.json;${content_files}")
 target_link_options(bullion-dash PRIVATE
   -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lidbfs.js
   # This emscripten calls its HTML minifier wrongly; the page is small as it is.

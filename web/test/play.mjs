@@ -31,7 +31,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // size); the test runs at one size, so these stay put.
 const acceptButton = { x: 0.5, y: 0.738 };
 const tapToStartText = { x0: 0.2, x1: 0.8, y0: 0.76, y1: 0.81 };
-const grassBelowTrack = { x: 0.5, y: 0.9 };
+const settingsButton = { x0: 0.05, x1: 0.15, y0: 0.05, y1: 0.095 };
 const runnerBand = { y0: 0.55, y1: 0.75 };
 
 // The files the page keeps in IndexedDB (emscripten's IDBFS database of the user-data folder).
@@ -156,10 +156,12 @@ function showsConsent(image) {
   return g > 150 && r < 120 && b < 140;
 }
 
-// The start screen: grass below the track and the white "TAP TO START" line on it.
+// The start screen: the blue settings button (gone once the run starts) and the white "TAP TO
+// START" line (a neutral white, unlike the sand or the track).
 function showsStartScreen(image) {
-  const [r, g, b] = meanColour(image, grassBelowTrack);
-  return g > r + 40 && g > b + 40 && countPixels(image, tapToStartText, (r, g, b) => r > 230 && g > 230 && b > 230) > 300;
+  const blue = countPixels(image, settingsButton, (r, g, b) => b > r + 80 && b > 180);
+  const white = countPixels(image, tapToStartText, (r, g, b) => r > 240 && g > 240 && b > 240 && r - b < 8);
+  return blue > 300 && white > 300;
 }
 
 // Where the runner is across the screen, 0 (left) to 1 (right): the mean column of the brown coat

@@ -12,6 +12,13 @@ namespace bd {
 namespace {
 constexpr float kFixedStep = 1.0f / 60.0f;
 constexpr float kLongestFrame = 0.1f;  // a stall (debugger, window drag) is not a leap in game time
+// A browser calls each frame at its own pace and sends a hidden page none: waiting in a frame
+// would only block the page.
+#ifdef __EMSCRIPTEN__
+constexpr bool kPacedByBrowser = true;
+#else
+constexpr bool kPacedByBrowser = false;
+#endif
 }  // namespace
 
 std::string userDataFile(const std::string& name) {
@@ -34,7 +41,7 @@ bool SdlApp::runFrame() {
   const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
   if (!pumpEvents()) return false;
   if (paused_) {
-    SDL_WaitEventTimeout(nullptr, 100);  // sleep until the window comes back
+    if (!kPacedByBrowser) SDL_WaitEventTimeout(nullptr, 100);  // sleep until the window comes back
     return true;
   }
   const float real = static_cast<float>(static_cast<double>(frameStart - lastTick_) / ticksPerSecond);
@@ -62,7 +69,7 @@ bool SdlApp::runFrame() {
     return false;
   }
   const int fps = engine_->clock().targetFrameRate();
-  if (!run_.fixedStep && fps > 0) {
+  if (!run_.fixedStep && fps > 0 && !kPacedByBrowser) {
     const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / ticksPerSecond;
     const double left = 1.0 / fps - spent;
     if (left > 0.001) SDL_Delay(static_cast<uint32_t>(left * 1000));

@@ -1,8 +1,8 @@
 #pragma once
 // The windowed app's life: pumps window events (touch input, resizing, going to the background and
 // back), runs one game frame, draws it, writes the screenshots that are due, and caps the frame
-// rate at the game's target. While the window is minimised or the app is in the background no
-// game time passes and sound is held.
+// rate at the game's target (a browser paces the frames itself). While the window is minimised
+// or the app is in the background no game time passes and sound is held.
 #include <cstdint>
 #include <functional>
 #include <string>
