@@ -7,6 +7,7 @@
 #include "platform/services/ads.h"
 #include "platform/core/clock.h"
 #include "platform/core/describe.h"
+#include "platform/core/event.h"
 #include "platform/core/scene.h"
 
 namespace bd {
@@ -19,6 +20,10 @@ class AdsManager : public Behaviour {
 
   std::shared_ptr<RewardedAd> rewardedAd;
   bool isReawrdAvailable = false;
+  // Raised when the network reports the reward of a video shown without a skip (the triple claim's).
+  Event<> rewardEarned;
+
+  bool hasLoadedVideo() const { return rewardedAd && rewardedAd->isLoaded(); }
 
   void onStart() override;
   void ShowRewardedVideo(bool skip);
