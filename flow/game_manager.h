@@ -30,6 +30,7 @@ class GameManager : public Behaviour {
   std::string MoreGamesAddress;
 
   void onStart() override;
+  void onDestroy() override;
 
   void GenerateLevels();
   void StartGame();
@@ -51,6 +52,7 @@ class GameManager : public Behaviour {
 
  private:
   void AddPlayerPrefValue();
+  void listenForSkips();
   void requestReview();
   // True (with a log line) when a level was already built in this frame: the second is dropped.
   bool builtThisFrame(const char* what);

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "flow/game_fixture.h"
-#include "flow/stored_keys.h"
+#include "keys/stored_keys.h"
 
 namespace bd::testing {
 namespace {
