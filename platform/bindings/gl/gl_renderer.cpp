@@ -235,6 +235,7 @@ void GlRenderer::setShading(const Material& material, MeshShape shape) {
   setColor(meshProgram_.uniform("uColor"), material.color);
   glUniform1f(meshProgram_.uniform("uFill"), material.getFloat("_Fill"));
   glUniform1i(meshProgram_.uniform("uFillAxis"), shape == MeshShape::Plane ? 1 : 0);
+  glUniform1i(meshProgram_.uniform("uFillReversed"), material.getFloat("_Reversed") > 0.5f ? 1 : 0);
 }
 
 void GlRenderer::drawOverlay(const QuadGeometry& quads, const Mat4& matrix) {
