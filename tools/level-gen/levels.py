@@ -37,24 +37,24 @@ TABLE = [
     (2, 7.4, 5.0, 1.0, 2, 3, 1, 1, 0, 0, 0, 0, "", 0, 19),          # 1
     (2, 6.4, 5.0, 1.0, 2, 3, 2, 1, 0, 0, 1, 0, "", 0, 18),          # 2
     (2, 6.7, 5.1, 1.0, 2, 3, 1, 1, 1, 1, 1, 0, "", 0, 17),          # 3
-    (2, 6.9, 5.2, 0.95, 3, 2, 2, 1, 1, 1, 1, 0, "g", 0, 16),        # 4
-    (2, 7.1, 5.3, 0.95, 3, 2, 2, 2, 1, 1, 1, 1, "o", 1, 15),        # 5
-    (3, 5.6, 5.4, 0.75, 3, 3, 2, 2, 1, 1, 1, 0, "gw", 1, 14),       # 6
+    (2, 6.9, 5.2, 1.0, 3, 2, 2, 1, 1, 1, 1, 0, "g", 0, 16),        # 4
+    (2, 7.1, 5.3, 0.99, 3, 2, 2, 2, 1, 1, 1, 1, "o", 1, 15),        # 5
+    (3, 5.6, 5.4, 0.81, 3, 3, 2, 2, 1, 1, 1, 0, "gw", 1, 14),       # 6
     (3, 6.0, 5.5, 0.71, 3, 3, 3, 2, 1, 1, 1, 0, "h", 1, 13),        # 7
-    (3, 6.4, 5.5, 0.69, 3, 3, 3, 2, 1, 1, 1, 2, "g", 0, 12),         # 8
+    (3, 5.7, 5.5, 0.82, 3, 3, 3, 2, 1, 1, 1, 2, "g", 0, 12),         # 8
     (3, 6.7, 5.6, 0.53, 3, 3, 3, 3, 1, 1, 1, 0, "tg", 1, 11),       # 9
-    (4, 5.6, 5.7, 0.62, 3, 3, 3, 3, 1, 2, 1, 1, "hg", 1, 10),       # 10
-    (4, 5.9, 5.8, 0.6, 3, 3, 4, 3, 1, 2, 1, 0, "gw", 1, 9),         # 11
-    (4, 6.3, 5.8, 0.53, 3, 3, 4, 3, 2, 1, 1, 2, "to", 2, 8),        # 12
-    (4, 6.6, 5.9, 0.49, 3, 3, 4, 3, 2, 2, 1, 0, "hg", 2, 7),        # 13
-    (5, 5.7, 6.0, 0.35, 3, 4, 4, 3, 2, 2, 1, 1, "gt", 2, 6),        # 14
-    (5, 5.8, 6.0, 0.35, 3, 4, 4, 4, 2, 2, 1, 2, "tw", 2, 5),         # 15
-    (5, 6.0, 6.1, 0.29, 3, 4, 5, 4, 2, 2, 1, 0, "hgt", 2, 5),       # 16
-    (5, 6.6, 6.2, 0.29, 3, 4, 5, 4, 2, 2, 1, 1, "gto", 2, 4),       # 17
-    (6, 5.9, 6.3, 0.23, 4, 4, 5, 4, 2, 2, 1, 2, "htw", 2, 4),       # 18
-    (6, 6.0, 6.3, 0.23, 4, 4, 5, 4, 2, 3, 1, 0, "gtg", 2, 3),       # 19
-    (6, 6.8, 6.4, 0.21, 4, 4, 5, 4, 2, 2, 1, 1, "hgt", 2, 3),       # 20
-    (6, 7.1, 6.5, 0.15, 4, 4, 5, 4, 2, 3, 1, 2, "gthw", 3, 2),      # 21
+    (4, 5.6, 5.7, 0.53, 3, 3, 3, 3, 1, 2, 1, 1, "gw", 1, 10),       # 10
+    (4, 5.9, 5.8, 0.51, 3, 3, 4, 3, 1, 2, 1, 0, "gw", 1, 9),         # 11
+    (4, 6.3, 5.8, 0.45, 3, 3, 4, 3, 2, 1, 1, 1, "to", 2, 8),        # 12
+    (4, 6.6, 5.9, 0.41, 3, 3, 4, 3, 2, 2, 1, 0, "hg", 2, 7),        # 13
+    (5, 5.7, 6.0, 0.29, 3, 3, 5, 3, 2, 2, 1, 1, "gt", 2, 6),        # 14
+    (5, 5.15, 6.0, 0.3, 3, 3, 5, 4, 2, 2, 1, 2, "tw", 2, 5),         # 15
+    (5, 6.0, 6.1, 0.23, 3, 3, 6, 4, 2, 2, 1, 0, "gto", 2, 5),       # 16
+    (5, 6.6, 6.2, 0.22, 3, 3, 6, 4, 2, 2, 1, 1, "gto", 2, 4),       # 17
+    (6, 5.25, 6.3, 0.29, 4, 2, 7, 4, 2, 2, 1, 2, "htw", 2, 4),       # 18
+    (6, 6.0, 6.3, 0.23, 4, 2, 7, 4, 2, 3, 1, 0, "gtg", 2, 3),       # 19
+    (6, 6.8, 6.4, 0.21, 4, 2, 7, 4, 2, 2, 1, 1, "hgt", 2, 3),       # 20
+    (6, 6.4, 6.5, 0.11, 4, 2, 7, 4, 2, 3, 1, 2, "gthw", 3, 2),      # 21
 ]
 WIDE_OBSTACLES_FROM = 8     # from this level on an obstacle slot holds two blocks
 
@@ -72,6 +72,8 @@ X20_WEALTH = 81
 BAIT_KINDS = {"g": "gates", "h": "hurdle", "t": "table", "w": "girl", "o": "obs"}
 BAIT_ROOM = 3.0             # a baited slot is this much longer, for the bars before and after its hazard
 SHORTEST_LINE = 0.5         # a share of a lane shorter than this holds no bar
+BAIT_RUN_UP = 12.0          # a split whose gold leads into the finish hurdle has this much more straight for it
+SPLIT_RUN_UP = 21.0         # on a split, from where the lanes part
 RUN_UP = 24.0               # the run-up of bars starts this far before the finish line
 
 def row(level):
@@ -119,7 +121,7 @@ def stretch_lengths(level, slots, bait=()):
         first = sum(per[:i])
         usable = n * t["pitch"] + BAIT_ROOM * sum(1 for k in bait if first <= k < first + n)
         before = START_CLEAR if i == 0 else TURN_CLEAR
-        after = TURN_CLEAR if i + 1 < straights else FINISH_STRETCH
+        after = TURN_CLEAR if i + 1 < straights else FINISH_STRETCH + (BAIT_RUN_UP if t["split"] == 2 else 0.0)
         lengths.append(before + usable + after)
     return lengths, per
 
@@ -145,17 +147,20 @@ class Layout:
             lateral = lane if to_lane is None or i < n // 2 else to_lane
             self.add("GoldBar", s + i * step, lateral)
 
-    def bars_over(self, start, end, lane, to_lane=None, share=None):
+    def bars_over(self, start, end, lane, to_lane=None, share=None, keep_one=False):
         """A line of bars from start to end, as long as the level's gold share allows (none when
-        that leaves less than a short stub)."""
+        that leaves less than a short stub, unless one bar is to be kept)."""
         length = (end - start) * (self.gold if share is None else share)
         if length >= SHORTEST_LINE:
             self.bar_line(start + (end - start - length) / 2, lane, int(length / BAR_STEP) + 1, BAR_STEP, to_lane)
+        elif keep_one and end >= start:
+            self.add("GoldBar", (start + end) / 2, lane)
 
     def around(self, s, pitch, mid, lane, gap=HAZARD_GAP, share=None):
-        """Bars in one lane through a hazard's slot, broken off on both sides of the hazard."""
+        """Bars in one lane through a hazard's slot, broken off on both sides of the hazard; past
+        it at least one, so the gold always shows the way on."""
         self.bars_over(s + 0.5, mid - gap, lane, share=share)
-        self.bars_over(mid + gap, s + pitch - 0.5, lane, share=share)
+        self.bars_over(mid + gap, s + pitch - 0.5, lane, share=share, keep_one=True)
 
     def slot(self, kind, s, pitch, level, bait=False):
         """One slot; a baited one runs its gold into the hazard instead of round it."""
@@ -275,10 +280,14 @@ def run_up(level, layout, finish, side):
     t = row(level)
     gain, _ = planner.best_line(layout.placed)
     need = X20_WEALTH + t["margin"] - runner_prefab.START_TILES - gain
-    start, room = finish - RUN_UP, int((RUN_UP - 1.0) / BAR_STEP) + 1
+    # A split's run-up starts where the lanes part.
+    start = finish - (SPLIT_RUN_UP if t["split"] else RUN_UP)
+    room = int((finish - 1.0 - start) / BAR_STEP) + 1
     if t["split"] == 2:
-        end = finish - 9.0 - 0.4 - BAIT_GAP
-        room = int((end - start) / BAR_STEP) + 1
+        # The bars lead into the lane of the finish hurdle and end where the lanes part: the good
+        # line slides out before the divider, a greedy one runs on into the hurdle.
+        end = finish - SPLIT_RUN_UP - BAIT_GAP
+        room = int((end - (finish - SPLIT_RUN_UP - BAIT_RUN_UP)) / BAR_STEP) + 1
         start, lane = end - (need - 1) * BAR_STEP, 1.6 * side
     else:
         lane = -1.6 * side if t["split"] else 0.0

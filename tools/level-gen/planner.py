@@ -14,9 +14,11 @@ BOUND = 2.4                   # the body's sideways bounds
 VOLUMES = {
     "GoldBar": (0.45, 0.45), "MoneyParticle": (0.7, 0.5), "Ob": (0.65, 0.4), "Hurdle": (1.8, 0.3),
     "Pos": (1.35, 0.3), "Neg": (1.35, 0.3), "Gambling": (1.1, 0.7), "Girl": (0.6, 0.5), "FinishHurdle": (1.4, 0.4),
+    # The split's divider: nothing stops a body there, but a good line does not run through a wall.
+    "Divider": (0.15, 7.0),
 }
 GAIN = {"GoldBar": 1, "Pos": 6}
-HAZARDS = {"Ob", "Hurdle", "Neg", "Gambling", "Girl", "FinishHurdle"}
+HAZARDS = {"Ob", "Hurdle", "Neg", "Gambling", "Girl", "FinishHurdle", "Divider"}
 LINES = (-2.4, -1.9, -1.6, 0.0, 1.6, 1.9, 2.4)
 
 
