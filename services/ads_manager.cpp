@@ -51,7 +51,7 @@ void AdsManager::RequestRewarded() {
 void AdsManager::ShowRewardedVideo(bool skip) {
   logLine("Reward function call...");
   isSkipVideo = skip;
-  if (rewardedAd && rewardedAd->isLoaded()) {
+  if (hasLoadedVideo()) {
     logLine("Given Reward");
     rewardedAd->show();
   } else {
@@ -60,7 +60,7 @@ void AdsManager::ShowRewardedVideo(bool skip) {
 }
 
 void AdsManager::showRewardedAds() {
-  if (rewardedAd && rewardedAd->isLoaded()) rewardedAd->show();
+  if (hasLoadedVideo()) rewardedAd->show();
 }
 
 void AdsManager::AllRewardedAds_Success() { startSequence(Waitfor_AllRewardedVideo()); }
@@ -84,7 +84,10 @@ void AdsManager::HandleRewardedAdOpening() { logLine("HandleRewardedAdOpening ev
 
 void AdsManager::HandleRewardedAdFailedToShow(const std::string&) { isReawrdAvailable = false; }
 
-void AdsManager::HandleUserEarnedReward(const AdReward&) {}
+void AdsManager::HandleUserEarnedReward(const AdReward&) {
+  // A skip is paid when its video closes; any other video pays through its own reward.
+  if (!isSkipVideo) rewardEarned.raise();
+}
 
 void AdsManager::HandleRewardedAdClosed() {
   startSequence(Waitfor_AllRewardedVideo());
