@@ -34,6 +34,11 @@ class Camera : public Component {
   float fieldOfView = 60.0f;  // vertical, degrees
   float nearClip = 0.1f;
   float farClip = 500.0f;
+  // A window narrower than this aspect (width / height) sees as wide as one of this aspect, and
+  // more above and below; 0: the vertical field of view holds in every shape.
+  float fitAspect = 0.0f;
+  // The vertical field of view, in degrees, that a window of this aspect shows.
+  float verticalFovFor(float aspect) const;
 };
 
 struct RenderSettings {

@@ -1,5 +1,8 @@
 #include "platform/render/rendering.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace bd {
 
 namespace {
@@ -23,7 +26,17 @@ void Material::setFloat(const std::string& property, float value) {
 
 BD_REGISTER(Camera)
 void Camera::describe(Describer<Camera>& d) {
-  d.field("fieldOfView", &Camera::fieldOfView).field("nearClip", &Camera::nearClip).field("farClip", &Camera::farClip);
+  d.field("fieldOfView", &Camera::fieldOfView)
+      .field("nearClip", &Camera::nearClip)
+      .field("farClip", &Camera::farClip)
+      .field("fitAspect", &Camera::fitAspect);
+}
+
+float Camera::verticalFovFor(float aspect) const {
+  const float fov = std::clamp(fieldOfView, 1.0f, 179.0f);
+  if (fitAspect <= 0.0f || aspect <= 0.0f || aspect >= fitAspect) return fov;
+  const float halfTan = std::tan(glm::radians(fov) * 0.5f) * fitAspect / aspect;
+  return std::min(glm::degrees(2.0f * std::atan(halfTan)), 179.0f);
 }
 
 }  // namespace bd
