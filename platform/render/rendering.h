@@ -107,6 +107,10 @@ class TextMesh : public Component {
   Color color;
   float size = 1.0f;  // height of a line in world units
   bool billboard = true;
+  // A billboard that would leave the view is drawn slid back inside it (score texts near an edge).
+  bool keepOnScreen = false;
+  // Drawn before the text (a sign before an amount the game writes).
+  std::string prefix;
 };
 
 }  // namespace bd

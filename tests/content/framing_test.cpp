@@ -68,11 +68,11 @@ class Framing : public ::testing::TestWithParam<int> {
       for (float y : {0.8f, 1.8f}) points.push_back(body.transformPoint(Vec3(x, y, 0.6f)));
     return points;
   }
-  // The gauge beside the body with its tier label and wealth over it.
+  // The gauge beside the body, from its base to its cap (its labels are held on screen as drawn).
   std::vector<Vec3> gaugePoints() const {
     const Transform& body = *player->child;
-    return {body.transformPoint(Vec3(0.68f, 0.8f, 0)), body.transformPoint(Vec3(0.75f, 2.35f, 0)),
-            body.transformPoint(Vec3(-0.15f, 2.35f, 0))};
+    return {body.transformPoint(Vec3(0.72f, 0.8f, 0)), body.transformPoint(Vec3(0.72f, 1.92f, 0)),
+            body.transformPoint(Vec3(0.48f, 1.92f, 0))};
   }
 
   // Where a world point lands in a window of this shape: x and y from -1 to 1 inside it.

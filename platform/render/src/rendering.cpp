@@ -59,6 +59,7 @@ void MeshRenderer::describe(Describer<MeshRenderer>& d) {
 BD_REGISTER(TextMesh)
 void TextMesh::describe(Describer<TextMesh>& d) {
   d.field("text", &TextMesh::text).field("color", &TextMesh::color).field("size", &TextMesh::size).field("billboard", &TextMesh::billboard);
+  d.field("keepOnScreen", &TextMesh::keepOnScreen).field("prefix", &TextMesh::prefix);
 }
 
 }  // namespace bd
