@@ -25,7 +25,7 @@ class RunScript {
   void beforeFrame(float seconds);
   // How long a headless run lasts: --seconds, else a moment past the scenario's last step.
   double headlessSeconds(const Options& o) const;
-  // The trace's closing line.
+  // The trace's closing line; UsageError when the trace could not be written.
   void finish(Engine& engine);
 
  private:

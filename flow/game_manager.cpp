@@ -67,21 +67,21 @@ void GameManager::GenerateLevels() {
   uIManager->ClaimNext->gameObject().setActive(false);
   uIManager->Coin = 0;
 
-  if (store.getInt(keys::Level) == 21) store.setInt(keys::Level, 5);
+  const int levelIndex = keys::readCounter(store, keys::Level);
   if (store.getInt(keys::Accept) == 1 && firstSplash_) {
     splashScreen();
     firstSplash_ = false;
   }
 
   Device* device = engine().module<Device>();
-  if (store.getInt(keys::Level) >= 1 && device && !device->networkReachable()) {
+  if (levelIndex >= 1 && device && !device->networkReachable()) {
     if (uIManager->NoInternetNotice) uIManager->NoInternetNotice->setActive(true);
     return;
   }
   if (uIManager->NoInternetNotice) uIManager->NoInternetNotice->setActive(false);
 
   // Both resources are fetched before the old level goes, so a missing one leaves it in place.
-  const std::string number = std::to_string(store.getInt(keys::Level) + 1);
+  const std::string number = std::to_string(levelIndex + 1);
   Resources& resources = *engine().resources();
   TemplatePtr levelTemplate = resources.loadTemplate("Levels/Level " + number);
   const std::string skyPath = "Levels/Mats/Sunset" + number;
@@ -93,7 +93,7 @@ void GameManager::GenerateLevels() {
     scene().destroy(*old);
   }
 
-  const int stage = store.getInt(keys::Stage);
+  const int stage = keys::readCounter(store, keys::Stage);
   if (stage == 1 || (stage >= 1 && stage % 5 == 0)) {
     if (device && device->platform() == OsPlatform::Android)
       requestReview();
@@ -112,7 +112,7 @@ void GameManager::GenerateLevels() {
   engine().trace().record("sky", {{"material", skyPath}});
   level->setParent(StageHolder.get(), true);
 
-  uIManager->LevelText->setText("LEVEL " + std::to_string(store.getInt(keys::Stage) + 1));
+  uIManager->LevelText->setText("LEVEL " + std::to_string(keys::saturatingAdd(stage, 1)));
 }
 
 void GameManager::requestReview() {
@@ -149,8 +149,8 @@ void GameManager::SkipLevelAds() { AdsManager::instance->ShowRewardedVideo(true)
 
 void GameManager::AddPlayerPrefValue() {
   KeyValueStore& store = engine().store();
-  store.setInt(keys::Level, store.getInt(keys::Level) + 1);
-  store.setInt(keys::Stage, store.getInt(keys::Stage) + 1);
+  store.setInt(keys::Level, keys::saturatingAdd(store.getInt(keys::Level), 1));
+  store.setInt(keys::Stage, keys::saturatingAdd(store.getInt(keys::Stage), 1));
 }
 
 void GameManager::SettingAnim() {

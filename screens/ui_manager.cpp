@@ -80,7 +80,7 @@ Sequence UIManager::win() {
   co_await wait(5.0f);
   CoinBar_WinScreen->setText(std::to_string(Coin));
   KeyValueStore& store = engine().store();
-  store.setInt(keys::CoinBarUp, store.getInt(keys::CoinBarUp) + Coin);
+  store.setInt(keys::CoinBarUp, keys::saturatingAdd(keys::readCounter(store, keys::CoinBarUp), Coin));
   InstantiatBar_Image();
   startSequence(ClaimWinBtn());
   EnableScreen(*GameWinScreen);
@@ -104,7 +104,7 @@ Sequence UIManager::ClaimWinBtn() {
 void UIManager::Claim3xfun() {
   InstantiatBar_Image();
   KeyValueStore& store = engine().store();
-  store.setInt(keys::CoinBarUp, store.getInt(keys::CoinBarUp) + 3 * Coin);
+  store.setInt(keys::CoinBarUp, keys::saturatingAdd(keys::readCounter(store, keys::CoinBarUp), 3 * static_cast<int64_t>(Coin)));
 }
 
 }  // namespace bd
