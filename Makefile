@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build play test test-asan bench clean
+.PHONY: deps configure build play test test-asan bench levels-report clean
 
 deps:
 	@bash scripts/install-deps
@@ -31,6 +31,10 @@ test-asan: deps
 bench: build
 	cmake --build $(BUILD) --target bench_all -j $(JOBS)
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+
+# Every level played by the self-playing strategies: the table, docs/levels.md and its chart.
+levels-report: build
+	python3 tools/level-gen/level_report.py --app $(BUILD)/app/bullion-dash --jobs $(shell n=$$(nproc); echo $$(( n < 8 ? n : 8 )))
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

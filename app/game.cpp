@@ -62,7 +62,8 @@ int runWindowed(const Options& o, RunScript& script) {
   addSharedModules(engine, o, files);
   startGame(engine, content, o, files, script);
 
-  AppRun run{o.fixedStep(), o.seconds, {}, [&](float seconds) { script.beforeFrame(seconds); }};
+  AppRun run{o.fixedStep(), o.seconds, {}, [&](float seconds) { script.beforeFrame(seconds); },
+             [&](double renderSeconds) { script.afterFrame(engine, renderSeconds * 1e6, renderer.stats().drawCalls); }};
   for (const ScreenshotRequest& s : o.screenshots) run.screenshots.push_back({s.file, s.at});
   SdlApp app(engine, window, renderer, run);
 #ifdef __EMSCRIPTEN__
@@ -90,6 +91,7 @@ int runHeadless(const Options& o, RunScript& script) {
   for (int i = 0; i < frames; ++i) {
     script.beforeFrame(kHeadlessFrameSeconds);
     engine.runFrame(kHeadlessFrameSeconds);
+    script.afterFrame(engine);
   }
   script.finish(engine);
   return 0;

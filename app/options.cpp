@@ -65,6 +65,7 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
   auto* seedOption = cli.add_option("--seed", seed, "Seed of the game's random source");
   cli.add_option("--scenario", o.scenarioFile, "Timed inputs to apply (JSON lines; see docs/headless.md)")->check(CLI::ExistingFile);
   cli.add_option("--trace", o.traceFile, "Write what happens to this file (JSON lines)");
+  cli.add_option("--stats", o.statsFile, "Write what each frame costs to this file (CSV; see docs/headless.md)");
   cli.add_option("--store", o.storeFile, "The player's store file (default: the user-data folder; headless: memory only)");
   cli.add_option("--set", presets, "Write an integer store key before the game starts, KEY=VALUE (repeatable)");
   cli.add_option("--ads", ads, "How the local ad network behaves: fill, nofill or fail (videos fail to show)")

@@ -40,6 +40,7 @@ struct Options {
   std::optional<uint64_t> seed;  // the game's random source
   std::string scenarioFile;
   std::string traceFile;
+  std::string statsFile;  // a CSV row per frame: what it cost
   std::string storeFile;  // the player's store; empty: user-data folder (window) or memory (headless)
   std::vector<std::pair<std::string, int>> presets;  // store keys written before the game starts
   AdBehaviour ads = AdBehaviour::Fill;

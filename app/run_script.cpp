@@ -11,6 +11,7 @@ constexpr double kScenarioTailSeconds = 1;
 RunScript::RunScript(const Options& o) {
   if (!o.scenarioFile.empty()) scenario_ = Scenario::load(o.scenarioFile);
   if (!o.traceFile.empty()) trace_ = std::make_unique<TraceWriter>(o.traceFile);
+  if (!o.statsFile.empty()) stats_ = std::make_unique<FrameStatsFile>(o.statsFile);
 }
 
 void RunScript::attach(Engine& engine) {
@@ -20,7 +21,14 @@ void RunScript::attach(Engine& engine) {
   if (scenario_) engine.setFrameStartHook([this, &engine] { scenario_->applyDue(engine, runSeconds_); });
 }
 
-void RunScript::beforeFrame(float seconds) { runSeconds_ += seconds; }
+void RunScript::beforeFrame(float seconds) {
+  runSeconds_ += seconds;
+  if (stats_) stats_->beforeFrame();
+}
+
+void RunScript::afterFrame(Engine& engine, double renderUs, int drawCalls) {
+  if (stats_) stats_->afterFrame(engine, renderUs, drawCalls);
+}
 
 double RunScript::headlessSeconds(const Options& o) const {
   if (o.seconds > 0) return o.seconds;

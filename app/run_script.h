@@ -1,9 +1,11 @@
 #pragma once
-// What --scenario and --trace add to a run: the scenario's steps, applied before the frames they
-// are due in, and the trace, written as JSON lines and closed by the store's contents.
+// What --scenario, --trace and --stats add to a run: the scenario's steps, applied before the frames
+// they are due in, the trace, written as JSON lines and closed by the store's contents, and the
+// frames' costs.
 #include <memory>
 #include <optional>
 
+#include "app/frame_stats.h"
 #include "app/options.h"
 #include "platform/bindings/headless/scenario.h"
 #include "platform/bindings/headless/trace_writer.h"
@@ -13,8 +15,8 @@ namespace bd {
 
 class RunScript {
  public:
-  // Reads the scenario and opens the trace file; throws, naming the file (and the scenario's
-  // line), when either cannot be had.
+  // Reads the scenario and opens the trace and stats files; throws, naming the file (and the
+  // scenario's line), when one cannot be had.
   explicit RunScript(const Options& o);
 
   // Sends the engine's trace to the file, from the first scene on, and applies the scenario's
@@ -23,6 +25,8 @@ class RunScript {
   // Before every frame of the given length. Steps are timed in seconds of the run, which are game
   // seconds except while a video holds the game's clock.
   void beforeFrame(float seconds);
+  // After every frame, with what drawing it cost (nothing headless).
+  void afterFrame(Engine& engine, double renderUs = 0, int drawCalls = 0);
   // How long a headless run lasts: --seconds, else a moment past the scenario's last step.
   double headlessSeconds(const Options& o) const;
   // The trace's closing line; UsageError when the trace could not be written.
@@ -31,6 +35,7 @@ class RunScript {
  private:
   std::optional<Scenario> scenario_;
   std::unique_ptr<TraceWriter> trace_;
+  std::unique_ptr<FrameStatsFile> stats_;
   double runSeconds_ = 0;  // the run's length once the coming frame has run
 };
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "flow/stored_keys.h"
+#include "keys/stored_keys.h"
 #include "platform/engine.h"
 #include "platform/core/log.h"
 #include "platform/input/vibration.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "audio/sound_manager.h"
-#include "flow/stored_keys.h"
+#include "keys/stored_keys.h"
 #include "platform/animation/animation.h"
 #include "platform/input/device.h"
 #include "platform/engine.h"
@@ -47,7 +47,12 @@ void GameManager::onStart() {
   engine().clock().setTargetFrameRate(60);
   uIManager = scene().findObjectOfType<UIManager>();
   uIManager->ShowStartScreen();
+  listenForSkips();
   GenerateLevels();
+}
+
+void GameManager::onDestroy() {
+  if (AdsManager::instance) AdsManager::instance->skipEarned.remove<&GameManager::SkipLevel>(this);
 }
 
 void GameManager::GenerateLevels() {
@@ -145,7 +150,15 @@ void GameManager::SkipLevel() {
   uIManager->DisAbleScrWinLose();
 }
 
-void GameManager::SkipLevelAds() { AdsManager::instance->ShowRewardedVideo(true); }
+void GameManager::SkipLevelAds() {
+  listenForSkips();
+  AdsManager::instance->ShowRewardedVideo(true);
+}
+
+// Subscribing again replaces the earlier entry, so the level is skipped once per earned skip.
+void GameManager::listenForSkips() {
+  if (AdsManager::instance) AdsManager::instance->skipEarned.add<&GameManager::SkipLevel>(this);
+}
 
 void GameManager::AddPlayerPrefValue() {
   KeyValueStore& store = engine().store();

@@ -29,6 +29,7 @@ class GameManager : public Behaviour {
   std::string MoreGamesAddress;
 
   void onStart() override;
+  void onDestroy() override;
 
   void GenerateLevels();
   void StartGame();
@@ -48,6 +49,7 @@ class GameManager : public Behaviour {
 
  private:
   void AddPlayerPrefValue();
+  void listenForSkips();
   void requestReview();
   bool An_ = false;
   bool firstSplash_ = true;

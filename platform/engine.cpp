@@ -1,5 +1,6 @@
 #include "platform/engine.h"
 
+#include <chrono>
 #include <exception>
 #include <string>
 
@@ -38,6 +39,13 @@ Camera* Engine::mainCamera() {
   return nullptr;
 }
 
+namespace {
+using Stopwatch = std::chrono::steady_clock;
+double microsecondsSince(Stopwatch::time_point start) {
+  return std::chrono::duration<double, std::micro>(Stopwatch::now() - start).count();
+}
+}  // namespace
+
 void Engine::loadScene(int buildIndex) { pendingScene_ = buildIndex; }
 
 void Engine::loadSceneNow(int buildIndex) {
@@ -49,6 +57,7 @@ void Engine::loadSceneNow(int buildIndex) {
 }
 
 void Engine::runFrame(float seconds) {
+  const Stopwatch::time_point frameStart = Stopwatch::now();
   setCurrentClock(&clock_);
   clock_.beginFrame(seconds);
   trace_.setFrame(clock_.frameCount(), clock_.time());
@@ -77,6 +86,7 @@ void Engine::runFrame(float seconds) {
     }
   }
 
+  const Stopwatch::time_point physicsStart = Stopwatch::now();
   fixedAccumulator_ += dt;
   int steps = 0;
   while (fixedAccumulator_ + 1e-6f >= fixedDeltaTime && steps < maxFixedStepsPerFrame) {
@@ -85,6 +95,7 @@ void Engine::runFrame(float seconds) {
     ++steps;
   }
   if (steps == maxFixedStepsPerFrame && fixedAccumulator_ > fixedDeltaTime) fixedAccumulator_ = 0;  // too slow: drop the backlog
+  frameCost_.physicsUs = microsecondsSince(physicsStart);
 
   scene_->runStarts();
   scene_->runUpdates();
@@ -100,6 +111,7 @@ void Engine::runFrame(float seconds) {
     pendingScene_ = -1;
     loadSceneNow(index);
   }
+  frameCost_.updateUs = microsecondsSince(frameStart);
 }
 
 void Engine::render() {

@@ -22,6 +22,12 @@ namespace bd {
 
 class Engine;
 
+// What the last frame's logic cost on the machine's clock, in microseconds.
+struct FrameCost {
+  double updateUs = 0;   // all of runFrame: input, fixed steps, starts, updates, sequences, tweens, destruction
+  double physicsUs = 0;  // the fixed steps' share of it
+};
+
 // A facility that takes part in the frame.
 class Module {
  public:
@@ -91,6 +97,7 @@ class Engine {
 
   void runFrame(float seconds);
   void render();
+  const FrameCost& frameCost() const { return frameCost_; }
   // Called at the start of every frame, once its clock has advanced and before touches are
   // dispatched: a scripted run applies its inputs there, so what they cause carries the frame's time.
   void setFrameStartHook(std::function<void()> hook) { frameStartHook_ = std::move(hook); }
@@ -115,6 +122,7 @@ class Engine {
   int sceneIndex_ = -1;
   int pendingScene_ = -1;
   float fixedAccumulator_ = 0;
+  FrameCost frameCost_;
   int logSink_ = 0;
 };
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "audio/sound_manager.h"
-#include "flow/stored_keys.h"
+#include "keys/stored_keys.h"
 #include "platform/engine.h"
 
 namespace bd {

@@ -1,7 +1,6 @@
 #include "services/ads_manager.h"
 
-#include "flow/game_manager.h"
-#include "flow/stored_keys.h"
+#include "keys/stored_keys.h"
 #include "platform/engine.h"
 #include "platform/core/log.h"
 
@@ -22,13 +21,17 @@ void AdsManager::describe(Describer<AdsManager>& d) {
       .op("AllRewardedAds_Success", &AdsManager::AllRewardedAds_Success);
 }
 
-void AdsManager::onStart() {
-  if (AdNetwork* network = engine().module<AdNetwork>()) network->initialize([] {});
-  RequestRewarded();
+// The shared instance is taken on creation, so the game manager finds it in its own onStart.
+void AdsManager::onCreate() {
   if (!instance) {
     instance = this;
     scene().keepAcrossSceneLoads(gameObject());
   }
+}
+
+void AdsManager::onStart() {
+  if (AdNetwork* network = engine().module<AdNetwork>()) network->initialize([] {});
+  RequestRewarded();
 }
 
 void AdsManager::RequestRewarded() {
@@ -77,8 +80,7 @@ Sequence AdsManager::Waitfor_AllRewardedVideo() {
   while (isSkipVideo) {
     co_await nextFrame();
     if (engine().clock().timeScale() == 1.0f) {
-      if (isSkipVideo)
-        if (GameManager* game = scene().findObjectOfType<GameManager>()) game->SkipLevel();
+      if (isSkipVideo) skipEarned.raise();
       isSkipVideo = false;
     }
   }

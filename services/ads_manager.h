@@ -1,5 +1,5 @@
 #pragma once
-// Rewarded videos: keeps one video loaded, shows it on request, and skips the level when a video
+// Rewarded videos: keeps one video loaded, shows it on request, and raises skipEarned when a video
 // shown for a skip closes. One shared instance that survives scene loads.
 #include <memory>
 #include <string>
@@ -7,6 +7,7 @@
 #include "platform/services/ads.h"
 #include "platform/core/clock.h"
 #include "platform/core/describe.h"
+#include "platform/core/event.h"
 #include "platform/core/scene.h"
 
 namespace bd {
@@ -19,7 +20,10 @@ class AdsManager : public Behaviour {
 
   std::shared_ptr<RewardedAd> rewardedAd;
   bool isReawrdAvailable = false;
+  // Raised on the first unpaused frame after a video shown for a skip has closed.
+  Event<> skipEarned;
 
+  void onCreate() override;
   void onStart() override;
   void ShowRewardedVideo(bool skip);
   // The scene's binding: a video that earns no skip (the triple claim's).

@@ -1,6 +1,6 @@
 #include "services/splash.h"
 
-#include "flow/stored_keys.h"
+#include "keys/stored_keys.h"
 #include "platform/services/consent.h"
 #include "platform/input/device.h"
 #include "platform/engine.h"

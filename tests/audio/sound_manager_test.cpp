@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "flow/game_fixture.h"
-#include "flow/stored_keys.h"
+#include "keys/stored_keys.h"
 #include "platform/core/log.h"
 
 namespace bd::testing {

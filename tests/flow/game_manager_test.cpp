@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "flow/game_fixture.h"
-#include "flow/stored_keys.h"
+#include "keys/stored_keys.h"
 #include "platform/animation/animation.h"
 #include "platform/core/log.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "flow/game_fixture.h"
-#include "flow/stored_keys.h"
+#include "keys/stored_keys.h"
 
 namespace bd::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <climits>
 
 #include "flow/game_fixture.h"
-#include "flow/stored_keys.h"
+#include "keys/stored_keys.h"
 
 namespace bd::testing {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/game_fixture.h"
-#include "flow/stored_keys.h"
+#include "keys/stored_keys.h"
 #include "platform/services/ads.h"
 #include "platform/core/log.h"
 #include "services/ads_manager.h"
@@ -104,6 +104,31 @@ TEST_F(AdsManagerTest, ASkipVideoClosedEarlyStillSkips) {
   frames(1);
   EXPECT_THAT(ads(from), ::testing::Not(::testing::Contains("ad event=reward unit=rewarded-unit")));
   EXPECT_THAT(builds(from), ElementsAre("instantiate template=Levels/Level 2"));
+}
+
+// The skip reaches the game manager through the ads manager's event; a manager that went
+// before the close is no longer told, and a later one is.
+TEST_F(AdsManagerTest, AnEarnedSkipGoesToTheGameManagerThatIsStillThere) {
+  AdsManager& ads = loaded();
+  EXPECT_EQ(ads.skipEarned.size(), 1u) << "the game manager listens from its first frame";
+  AdsManager::instance->ShowRewardedVideo(true);
+  scene.destroy(*gameObject);
+  frames(1);
+  EXPECT_EQ(ads.skipEarned.size(), 0u);
+  const size_t from = events.size();
+  network.closeVideo();
+  frames(2);
+  EXPECT_THAT(builds(from), IsEmpty());
+  EXPECT_EQ(store().getInt(keys::Level), 0);
+
+  addGameManager();
+  seconds(1.0f);
+  ads.ShowRewardedVideo(true);
+  ASSERT_TRUE(network.videoPlaying());
+  const size_t again = events.size();
+  network.closeVideo();
+  frames(1);
+  EXPECT_THAT(builds(again), ElementsAre("instantiate template=Levels/Level 2"));
 }
 
 TEST_F(AdsManagerTest, AVideoWithoutSkipOnlyRequestsTheNextOne) {

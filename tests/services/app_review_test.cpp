@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/game_fixture.h"
-#include "flow/stored_keys.h"
+#include "keys/stored_keys.h"
 #include "platform/services/analytics.h"
 #include "platform/services/review.h"
 #include "services/analytics.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/game_fixture.h"
-#include "flow/stored_keys.h"
+#include "keys/stored_keys.h"
 #include "platform/services/consent.h"
 #include "services/splash.h"
 #include "platform/bindings/local/local_ad_consent.h"

@@ -1,20 +1,12 @@
 #pragma once
-// Counts the program's allocations, for tests and benchmarks that a steady frame or operation
-// allocates nothing. The counting operator new is linked into every test and benchmark program
-// (allocation_counter.cpp). AddressSanitizer brings an allocator of its own that a
-// replacement would mix with, so there nothing is counted and allocationsCounted() is false.
+// The allocations a piece of test or benchmark code makes, counted by the engine's allocator
+// wrapper (platform/core/allocations.h); under AddressSanitizer nothing is counted.
+#include "platform/core/allocations.h"
+
 namespace bd::testing {
 
-constexpr bool allocationsCounted() {
-#ifdef __SANITIZE_ADDRESS__
-  return false;
-#else
-  return true;
-#endif
-}
-
-// Every allocation made through operator new since the program started.
-long allocationsSoFar();
+using bd::allocationsCounted;
+using bd::allocationsSoFar;
 
 // The allocations made since this counter was made.
 class AllocationCounter {

@@ -2,11 +2,13 @@
 """Writes the runner, the track items, the 21 level templates and their sky materials into content/."""
 import levels
 import runner_prefab
+import scenery
 import track_items
 
 
 def main():
     track_items.write_all()
+    scenery.write_all()
     runner_prefab.write_all()
     levels.write_all()
 

@@ -14,11 +14,12 @@ Tune a level by changing its row; every count is how many of that kind of slot t
   money     floating banknotes (decoration the runner passes through)
   split     the last stretch splits and one lane ends in the finish hurdle
 """
-import math
 import random
 
-from content import PAINT, mesh, nested, node, part, r, write_material, write_template
-from track import Track, TURN_RADIUS, forward, right
+import worlds
+from content import nested, node, r, write_material, write_template
+from track import Track
+from worlds import ROAD_WIDTH
 
 COLUMNS = ("turns", "pitch", "speed", "gold", "bars", "gates", "obs", "hurdles", "tables", "girls", "money", "split")
 TABLE = [
@@ -48,8 +49,6 @@ TABLE = [
 WIDE_OBSTACLES_FROM = 8     # from this level on an obstacle slot holds two blocks
 
 LANES = (-1.6, 0.0, 1.6)
-ROAD_WIDTH = 6.0
-RAIL_OFFSET = 3.45
 START_CLEAR = 6.0           # the first slot starts this far from the start
 TURN_CLEAR = 4.0            # no slot this close to a turn (a hurdle's knock-back stays on its stretch)
 FINISH_STRETCH = 26.0       # the straight before the finish line holds only its run-up of bars or the split
@@ -57,17 +56,6 @@ PAST_FINISH = 3.0           # the path runs on a little past the finish line
 MARKER_MARGIN = 3.6         # how far a turn marker reaches beyond its arc, every way
 BAR_STEP = 1.25             # gap between the bars of a line: each is a pass of its own
 HAZARD_GAP = 1.8            # a line of bars in a hazard's slot stops this short of it, either side
-
-# Sky (top, bottom) colours: dusk palettes, one per level.
-SKIES = [
-    ("#4a8fe0", "#f7c98b"), ("#3f7fd6", "#ffb47a"), ("#5a6fd0", "#ff9d7a"), ("#6a5fc8", "#ff8f80"),
-    ("#2f6fb8", "#f9d38f"), ("#7a5cb8", "#ffa37a"), ("#3a5fa8", "#ffc48a"), ("#8a4f9e", "#ff9a6a"),
-    ("#2f8fc8", "#ffe0a0"), ("#5c4fa0", "#ff8a70"), ("#3670c0", "#ffbe86"), ("#6b4a9a", "#ff9f78"),
-    ("#2a78b0", "#fbd69a"), ("#7e4a8e", "#ff8e66"), ("#3d66b4", "#ffc690"), ("#5a4a98", "#ff947a"),
-    ("#2c84c4", "#ffd8a2"), ("#704a96", "#ff9a70"), ("#3a6ab8", "#ffc08a"), ("#664c9c", "#ff8c74"),
-    ("#2a5c9c", "#ffb070"),
-]
-
 
 def row(level):
     return dict(zip(COLUMNS, TABLE[level - 1]))
@@ -215,67 +203,6 @@ def marker(n, position, size, no, rotation):
                                        "BoxCollider": {"size": r(size), "center": [0, 1.5, 0]}}}})
 
 
-def rails(track):
-    parts = []
-    for k, piece in enumerate(track.pieces):
-        if piece.kind == "straight":
-            for side in (-1, 1):
-                p, yaw = track.place(piece.start + piece.length / 2, side * RAIL_OFFSET, 0.2)
-                parts.append(part("Rail %d %s" % (k, "L" if side < 0 else "R"), "Box", [0.22, 0.4, piece.length], "#f2f2f2", list(p), [0, yaw, 0]))
-        else:
-            steps = 8
-            for i in range(steps):
-                s = piece.start + piece.length * (i + 0.5) / steps
-                for side in (-1, 1):
-                    p, yaw = track.place(s, side * RAIL_OFFSET, 0.2)
-                    radius = TURN_RADIUS - side * RAIL_OFFSET * piece.turn
-                    length = abs(radius) * math.pi / 2 / steps + 0.1
-                    parts.append(part("Rail %d.%d %s" % (k, i, "L" if side < 0 else "R"), "Box", [0.22, 0.4, length],
-                                      "#e0463c" if i % 2 == 0 else "#f2f2f2", list(p), [0, yaw, 0]))
-    return node("Rails", children=parts)
-
-
-def scenery(track, rng):
-    trees = []
-    for k, piece in enumerate(track.straights()):
-        s = piece.start + 8.0
-        side = 1
-        while s < piece.end - 8.0:
-            p, yaw = track.place(s, side * rng.uniform(6.0, 8.5))
-            trees.append(nested("Prefabs/Track/Palm", "Palm %d.%d" % (k, len(trees)), list(p), [0, rng.uniform(0, 360), 0]))
-            if rng.random() < 0.45:
-                q, _ = track.place(s, side * rng.uniform(16, 24))
-                colour = rng.choice(["#d9c7a6", "#c9d6e3", "#e6c3b3", "#d7e0c2"])
-                trees.append(nested("Prefabs/Track/Building", "Building %d.%d" % (k, len(trees)), list(q), [0, yaw, 0],
-                                    {"": {"components": {"MeshRenderer": {"color": colour}}}}))
-            side = -side
-            s += rng.uniform(9.0, 14.0)
-    return node("Scenery", children=trees)
-
-
-def ground(track):
-    points = track.control_points()
-    xs, zs = [p[0] for p in points], [p[2] for p in points]
-    margin = 160.0
-    cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
-    w, d = max(xs) - min(xs) + 2 * margin, max(zs) - min(zs) + 2 * margin
-    # The ragdoll lands on the ground's collider.
-    return node("Ground", [cx, -0.02, cz],
-                components=[mesh("Plane", [w, 1, d], material="Materials/Ground"),
-                            {"type": "BoxCollider", "size": r([w, 1, d]), "center": [0, -0.5, 0]}])
-
-
-def road(track):
-    points = [list(r(p)) for p in track.control_points()]
-    return node("Track", components=[
-        {"type": "LevelPath", "points": points},
-        {"type": "MeshRenderer", "shape": "Road", "size": [ROAD_WIDTH, 1, 1], "offset": [0, 0.025, 0], "material": PAINT,
-         "color": "#5d6270", "path": "Track"},
-    ], children=[node("Curb", components=[
-        {"type": "MeshRenderer", "shape": "Road", "size": [ROAD_WIDTH + 0.8, 1, 1], "offset": [0, 0.012, 0], "material": PAINT,
-         "color": "#f0f0f0", "path": "Track"}])])
-
-
 FINISH_FIELDS = ("Tiles_Parent", "StepsParent", "BarParent", "Path_2x", "Path_3x", "Path_4x", "Path_5x", "Path4x_2", "x20Pool",
                  "Last_AnimGirls", "Gauge_Meter", "Last_Pos", "Reverse_Pos")
 
@@ -310,15 +237,17 @@ def build(level):
     assert finish - 24.0 > last.start, "the finish stretch must be straight"
 
     finish_pos, finish_yaw = track.place(finish)
-    player = {"levelPath": "Track", "speed": t["speed"], "fogColor": SKIES[level - 1][1]}
+    world = worlds.of_level(level)
+    player = {"levelPath": "Track", "speed": t["speed"], "fogColor": world.fog}
     for field in FINISH_FIELDS:
         player[field] = "FinishArea/" + field
 
     children = [
-        ground(track), road(track), rails(track), scenery(track, rng), turn_markers(track),
+        worlds.look(level), worlds.ground(track, world), worlds.road(track, world), worlds.rails(track, world),
+        worlds.scenery_along(track, world, random.Random(5000 + level)), turn_markers(track),
         node("Items", children=layout.items),
         nested("Prefabs/Runner", "Runner", [0, 0, 0], [0, 0, 0], {"": {"components": {"Player": player}}}),
-        nested("Prefabs/FinishArea", "FinishArea", list(finish_pos), [0, finish_yaw, 0]),
+        worlds.finish_area(world, finish_pos, finish_yaw),
     ]
     return node("Level %d" % level, children=children), track, layout
 
@@ -327,5 +256,5 @@ def write_all():
     for level in range(1, len(TABLE) + 1):
         root, _, _ = build(level)
         write_template("Levels/Level %d" % level, root)
-        top, bottom = SKIES[level - 1]
+        top, bottom = worlds.sky(level)
         write_material("Levels/Mats/Sunset%d" % level, "Sky", top, colorBottom=bottom)

@@ -1,6 +1,6 @@
 """The items laid along the track: each a trigger volume with the tag its rule answers to and a
 primitive look a player recognises at a glance."""
-from content import PAINT, box_trigger, mesh, node, part, write_template
+from content import box_trigger, mesh, node, part, write_template
 
 GOLD = "Materials/Gold"
 GLOW = "Materials/Glow"
@@ -153,19 +153,6 @@ def divider(length=14.0):
     return node("Divider", children=blocks)
 
 
-def palm():
-    trunk = [part("Trunk %d" % i, "Cylinder", [0.32 - 0.04 * i, 1.1, 0.32 - 0.04 * i], "#8a5a33", [0.06 * i, 0.55 + 1.05 * i, 0], [0, 0, -3 * i])
-             for i in range(4)]
-    leaves = [part("Leaf %d" % i, "Box", [0.5, 0.08, 1.9], "#2f9e46", [0, 4.3, 0], [-25, 72 * i, 0], offset=[0, 0, 0.8]) for i in range(5)]
-    return node("Palm", children=trunk + leaves + [part("Crown", "Sphere", [0.5, 0.4, 0.5], "#3b7a2a", [0.2, 4.3, 0])])
-
-
-def building():
-    return node("Building", components=[mesh("Box", [6, 10, 6], "#d9c7a6", offset=[0, 5, 0])],
-                children=[part("Roof", "Box", [6.4, 0.5, 6.4], "#8c6f56", [0, 10.25, 0]),
-                          part("Windows", "Box", [6.05, 6, 5.2], "#5c7ea8", [0, 5.5, 0])])
-
-
 def write_all():
     write_template("Prefabs/Track/GoldBar", gold_bar())
     write_template("Prefabs/Track/MoneyParticle", money_particle())
@@ -178,5 +165,3 @@ def write_all():
     write_template("Prefabs/Track/Girl", girl())
     write_template("Prefabs/Track/FinishHurdle", finish_hurdle())
     write_template("Prefabs/Track/Divider", divider())
-    write_template("Prefabs/Track/Palm", palm())
-    write_template("Prefabs/Track/Building", building())

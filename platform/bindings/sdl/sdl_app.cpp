@@ -44,9 +44,14 @@ bool SdlApp::runFrame() {
   engine_->runFrame(step);
   runSeconds_ += step;
   updateSizes();
+  const uint64_t renderStart = SDL_GetPerformanceCounter();
   engine_->render();
+  const uint64_t renderEnd = SDL_GetPerformanceCounter();
   takeDueScreenshots();
+  const uint64_t swapStart = SDL_GetPerformanceCounter();
   window_->swap();
+  if (run_.afterFrame)
+    run_.afterFrame(static_cast<double>(renderEnd - renderStart + SDL_GetPerformanceCounter() - swapStart) / ticksPerSecond);
 
   const bool timeUp = run_.seconds > 0 && runSeconds_ + 1e-6 >= run_.seconds;
   if (timeUp) {

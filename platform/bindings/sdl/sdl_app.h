@@ -28,6 +28,8 @@ struct AppRun {
   std::vector<Screenshot> screenshots;
   // Called just before each game frame with its length (a scenario feeds its steps here).
   std::function<void(float seconds)> beforeFrame = nullptr;
+  // Called after each frame is drawn and shown, with how long that took (stats).
+  std::function<void(double renderSeconds)> afterFrame = nullptr;
 };
 
 // A file in the player's own data folder for the game (SDL's per-user path); empty when the

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "flow/stored_keys.h"
+#include "keys/stored_keys.h"
 
 namespace bd {
 namespace {

@@ -1,4 +1,4 @@
-#include "flow/stored_keys.h"
+#include "keys/stored_keys.h"
 
 #include <climits>
 #include <cstdint>

@@ -1,0 +1,21 @@
+#pragma once
+// Counts the process's heap allocations (every malloc, calloc and realloc, and so every
+// operator new), so that a frame's stats, a test or a benchmark can say what a piece of work
+// allocated. Where the C library's allocator cannot be wrapped (AddressSanitizer brings its own,
+// other C libraries name theirs differently) nothing is counted and allocationsCounted() is false.
+#include <cstddef>  // brings the C library's own macros
+
+namespace bd {
+
+constexpr bool allocationsCounted() {
+#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+  return false;
+#else
+  return true;
+#endif
+}
+
+// Every allocation made since the process started (0 where nothing is counted).
+long allocationsSoFar();
+
+}  // namespace bd
