@@ -3,6 +3,9 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Benchmarks that read files run their cases in a random order, repeated, so the file cache and a
+# busy machine weigh on every case alike.
+INTERLEAVED = --benchmark_enable_random_interleaving=true --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 .PHONY: deps configure build play test test-asan bench levels-report clean
 
@@ -30,7 +33,7 @@ test-asan: deps
 
 bench: build
 	cmake --build $(BUILD) --target bench_all -j $(JOBS)
-	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 $$(case $$b in *_content_load|*_level_build) echo $(INTERLEAVED);; esac); done
 
 # Every level played by the self-playing strategies: the table, docs/levels.md and its chart.
 levels-report: build

@@ -136,6 +136,7 @@ void Player::unsubscribeTouches() {
 void Player::onUpdate() {
   if (onnd && rb) rb->setVelocity(transform().forward() * 3.0f);
   forgetLeftVolumes();
+  showWealth();
   if (!gameManager->IsStart || isFinish) return;
   firstReleaseRule();
   if (!isMove || !levelPath) return;

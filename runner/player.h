@@ -9,6 +9,7 @@
 //   player_gamble.cpp    gambling tables, girls and the finish hurdle
 //   player_finish.cpp    finish line, stair climb, walk-off and the x20 bonus
 //   player_finale.cpp    the multiplier paths and the pool finale
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,9 @@ class Player : public Behaviour {
   // Which look and which run trigger belong to a wealth value (-1 / null: none).
   static int lookOfWealth(int wealth);
   static const char* runTriggerOfWealth(int wealth);
+  // Writes the wealth on the looks' gauges when it has changed since the last frame.
+  void showWealth();
+  int shownWealth_ = INT_MIN;
   void showScoreText(bool positive, int val);
 
   void enterTurnMarker(GameObject& marker);

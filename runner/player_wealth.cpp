@@ -80,6 +80,19 @@ void Player::ReverseAnimation_ChangeablePlayer() {
   if (const char* trigger = runTriggerOfWealth(Player_Changevalue)) Anim->setTrigger(trigger);
 }
 
+void Player::showWealth() {
+  if (Player_Changevalue == shownWealth_ || !Changeable_Playerparent) return;
+  shownWealth_ = Player_Changevalue;
+  const std::string shown = std::to_string(Player_Changevalue);
+  // Every look's gauge carries the readout, so the one that takes over shows it at once.
+  Transform& looks = *Changeable_Playerparent;
+  for (int i = 0; i < looks.childCount(); ++i) {
+    Transform* gauge = looks.child(i)->childCount() > 0 ? looks.child(i)->child(0) : nullptr;
+    Transform* label = gauge ? gauge->find("Wealth") : nullptr;
+    if (TextMesh* text = label ? label->gameObject().getComponent<TextMesh>() : nullptr) text->text = shown;
+  }
+}
+
 void Player::PositiveTexPro(int val) { showScoreText(true, val); }
 void Player::NegativeTexPro(int val) { showScoreText(false, val); }
 

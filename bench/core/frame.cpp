@@ -1,5 +1,5 @@
 // One frame with 10,000 updating behaviours: the cost of the update walk per behaviour.
-// Goal: under 15 ns per behaviour update.
+// Goal: under 5 ns per behaviour update.
 #include <benchmark/benchmark.h>
 
 #include "platform/engine.h"

@@ -1,5 +1,5 @@
 // 10,000 simultaneous tweens advanced by one frame: the cost per tween per frame.
-// Goal: under 40 ns per tween.
+// Goal: under 30 ns per tween.
 #include <benchmark/benchmark.h>
 
 #include "platform/engine.h"

@@ -1,14 +1,21 @@
-// A frame of a 2,000-object level under the machine's GL (software GL where there is no GPU):
-// CPU time per frame including the GL work (glFinish), and the draw calls it takes; plus the cost
-// of gathering the batches alone.
+// A frame of a shipped level at 540 x 960 under the machine's GL (software GL where there is no
+// GPU): CPU time per frame including the GL work (glFinish), and the draw calls it takes; plus the
+// cost of gathering the batches of a 2,000-object scene alone. Goal: under 8 ms and 300 draw calls
+// under software GL.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
 
+#include "platform/bindings/box2d/box2d_physics.h"
+#include "platform/bindings/bullet/bullet_physics.h"
 #include "platform/bindings/gl/gl_renderer.h"
+#include "platform/bindings/headless/audio_recorder.h"
+#include "platform/bindings/headless/device_recorder.h"
 #include "platform/bindings/sdl/sdl_window.h"
+#include "platform/content/src/content_loader.h"
 #include "platform/engine.h"
+#include "platform/ui/src/ui_input.h"
 
 namespace bd {
 namespace {
@@ -48,14 +55,31 @@ SdlWindow& window() {
   return w;
 }
 
+// The game scene with a shipped level built, as the start screen shows it: its camera, sky, fog,
+// track, scenery and screens.
+void buildShippedLevel(Engine& engine, ContentResources& content) {
+  engine.addModule<UiInput>();
+  engine.addModule<BulletPhysics>();
+  engine.addModule<Box2DPhysics>();
+  engine.addModule<HeadlessAudio>();
+  engine.addModule<HeadlessDevice>(engine);
+  engine.store().setInt("accept", 1);
+  engine.store().setInt("Level", 19);  // the level before the one built
+  engine.setResources(&content);
+  engine.setSceneLoader(contentSceneLoader());
+  engine.loadSceneNow(1);
+  for (int i = 0; i < 240; ++i) engine.runFrame(1.0f / 60);  // past the loading splash
+}
+
 void BM_RenderFrame(benchmark::State& state) {
   SdlWindow& w = window();
   Engine engine;
   auto& renderer = engine.addModule<GlRenderer>();
   int width = 0, height = 0;
   w.drawableSize(width, height);
-  renderer.setViewport(width / 10, height / 10);
-  buildLevel(engine, static_cast<int>(state.range(0)));
+  renderer.setViewport(width, height);
+  ContentResources content{ContentResources::baseRoots(), baseClipsDir()};
+  buildShippedLevel(engine, content);
   engine.render();
   glFinish();
   for (auto _ : state) {
@@ -64,8 +88,9 @@ void BM_RenderFrame(benchmark::State& state) {
   }
   state.counters["draw_calls"] = renderer.stats().drawCalls;
   state.counters["instances"] = static_cast<double>(renderer.stats().meshInstances);
+  state.counters["pixels"] = static_cast<double>(width) * height;
 }
-BENCHMARK(BM_RenderFrame)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_GatherBatches(benchmark::State& state) {
   Engine engine;

@@ -137,7 +137,7 @@ class Animator : public Behaviour {
  private:
   struct BoneBinding {
     Ref<Transform> bone;
-    Transform* raw = nullptr;  // the same bone, for lookups within one frame
+    Transform* raw = nullptr;  // the same bone, while the hierarchy stays as it was bound
     int index = 0;
     Vec3 restPosition{0.0f};
     Quat restRotation{1, 0, 0, 0};
@@ -165,7 +165,9 @@ class Animator : public Behaviour {
   Pose output_;
 
   std::vector<BoneBinding> bones_;  // every bone object seen, with its rest pose
-  std::vector<size_t> liveBones_;   // indices into bones_ found active this frame
+  std::vector<size_t> liveBones_;   // indices into bones_ found active at the last binding
+  uint64_t boundVersion_ = 0;       // the scene's hierarchy version at the last binding
+  bool bound_ = false;
   bool selfRestKnown_ = false;
   Vec3 selfRest_{0.0f};
   Vec3 lastSelfWrite_{0.0f};

@@ -36,11 +36,20 @@ class Transform {
   const Vec3& localPosition() const { return localPosition_; }
   const Quat& localRotation() const { return localRotation_; }
   const Vec3& localScale() const { return localScale_; }
-  void setLocalPosition(const Vec3& p) { localPosition_ = p; }
-  void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
-  void setLocalScale(const Vec3& s) { localScale_ = s; }
+  void setLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    invalidateWorld();
+  }
+  void setLocalRotation(const Quat& q) {
+    localRotation_ = glm::normalize(q);
+    invalidateWorld();
+  }
+  void setLocalScale(const Vec3& s) {
+    localScale_ = s;
+    invalidateWorld();
+  }
   Vec3 localEulerAngles() const { return eulerFromQuat(localRotation_); }
-  void setLocalEulerAngles(const Vec3& e) { localRotation_ = quatFromEuler(e); }
+  void setLocalEulerAngles(const Vec3& e) { setLocalRotation(quatFromEuler(e)); }
 
   // World pose.
   Vec3 position() const;
@@ -53,8 +62,8 @@ class Transform {
   Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
   Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
   Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
-  Mat4 localToWorld() const;
-  Mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+  const Mat4& localToWorld() const;
+  const Mat4& worldToLocal() const;
   Vec3 transformPoint(const Vec3& local) const;
   Vec3 inverseTransformPoint(const Vec3& world) const;
 
@@ -72,12 +81,26 @@ class Transform {
 
  private:
   friend class Scene;
+  // The world pose is kept until the local pose of this transform or of one above it changes, or
+  // its parent does. A dirty transform's descendants are all dirty too, so marking stops there.
+  void invalidateWorld() {
+    if (worldDirty_) return;
+    worldDirty_ = true;
+    for (Transform* c : children_) c->invalidateWorld();
+  }
+  void updateWorld() const;
+
   GameObject* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   Vec3 localPosition_{0.0f};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1.0f};
+  mutable Mat4 world_{1.0f};
+  mutable Mat4 worldInverse_{1.0f};
+  mutable Quat worldRotation_{1, 0, 0, 0};
+  mutable bool worldDirty_ = true;
+  mutable bool inverseDirty_ = true;
 };
 
 class Component : public Object {
@@ -145,7 +168,7 @@ class GameObject : public Object {
   ~GameObject() override;
 
   const std::string& name() const { return name_; }
-  void setName(std::string n) { name_ = std::move(n); }
+  void setName(std::string n);
   const std::string& tag() const { return tag_; }
   void setTag(std::string t) { tag_ = std::move(t); }
   bool compareTag(std::string_view t) const { return tag_ == t; }
@@ -310,6 +333,11 @@ class Scene {
   // Every object, in creation order (inactive ones included).
   std::vector<GameObject*> allObjects() const;
   size_t objectCount() const { return objects_.size(); }
+  // The object at a place of the creation order (inactive ones included), index < objectCount().
+  GameObject& object(size_t index) const { return *objects_[index]; }
+  // Changes whenever an object is created, destroyed, renamed, re-parented, given a component or
+  // changes its active state in the hierarchy: what a walk of the hierarchy found stays true until then.
+  uint64_t hierarchyVersion() const { return hierarchyVersion_; }
 
   // Frame steps, driven by the engine.
   void runStarts();
@@ -356,6 +384,7 @@ class Scene {
   std::vector<GameObject*> flushScratch_;
   std::vector<GameObject*> activeScratch_;  // objects whose active state is changing (applyActive)
   bool behavioursDirty_ = false;
+  uint64_t hierarchyVersion_ = 0;
 };
 
 }  // namespace bd

@@ -136,6 +136,26 @@ TEST_P(ShippedLevel, TheGoldStackShowsExactlyTheCarriedTiles) {
   for (int k = 2; k <= kTiles; ++k) EXPECT_GE(stack.child(k)->localPosition().y, stack.child(k - 1)->localPosition().y - 1e-4f) << "tile " << k;
 }
 
+TEST_P(ShippedLevel, EveryGaugeNamesItsTierAndReadsTheWealth) {
+  ASSERT_NE(player, nullptr);
+  Transform& looks = *player->Changeable_Playerparent;
+  auto label = [&](int look, const char* name) -> std::string {
+    Transform* gauge = looks.child(look)->child(0);
+    Transform* t = gauge ? gauge->find(name) : nullptr;
+    const TextMesh* text = t ? t->gameObject().getComponent<TextMesh>() : nullptr;
+    return text ? text->text : "<none>";
+  };
+  engine.runFrame(1.0f / 60);
+  const char* const tiers[] = {"HOBO", "POOR", "DECENT", "RICH", "MILLIONAIRE"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(label(i, "Tier"), tiers[i]);
+    EXPECT_EQ(label(i, "Wealth"), std::to_string(player->Player_Changevalue)) << "look " << i;
+  }
+  player->Player_Changevalue = 47;
+  engine.runFrame(1.0f / 60);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(label(i, "Wealth"), "47") << "look " << i;
+}
+
 TEST_P(ShippedLevel, FiveLooksFromTrampToMillionaireAndTheStartingOneShows) {
   ASSERT_NE(player, nullptr);
   Transform& looks = *player->Changeable_Playerparent;

@@ -211,6 +211,23 @@ TEST_F(ShippedScenes, TapAnywhereStartsButTheSettingsButtonSitsAboveIt) {
   EXPECT_FALSE(at("Canvas/StartScreen").activeSelf());
 }
 
+TEST_F(ShippedScenes, TheRatePromptHoldsTheStartTapAndKeepsItsButtonsAboveWhereItLands) {
+  load(kGameScene);
+  GameManager& game = *engine.scene().findObjectOfType<GameManager>();
+  at("Canvas/RateUsScr").setActive(true);
+  // A start tap lands on the lower half of the screen: the hint's hand, the road under the runner.
+  for (const Vec2 p : {Vec2(0, -240), Vec2(0, -520), Vec2(-300, -100), Vec2(300, -700), Vec2(0, -900)}) {
+    tap(p);
+    EXPECT_FALSE(game.IsStart) << "a tap at " << p.x << "," << p.y << " went through the prompt";
+    EXPECT_TRUE(at("Canvas/RateUsScr").activeSelf()) << "a tap at " << p.x << "," << p.y << " pressed a prompt button";
+  }
+  EXPECT_EQ(stored("RateUs"), 0);
+  tap(canvasPoint("Canvas/RateUsScr/Panel/LaterButton"));
+  EXPECT_FALSE(at("Canvas/RateUsScr").activeSelf());
+  tap({0, -240});
+  EXPECT_TRUE(game.IsStart);
+}
+
 TEST_F(ShippedScenes, SettingsPanelSlidesInAndItsSwitchesFlipKeysAndSprites) {
   load(kGameScene);
   GameObject& panel = at("Canvas/StartScreen/SettingsPanel");

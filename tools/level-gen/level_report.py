@@ -65,7 +65,7 @@ def gates_after_turn(track, placed):
 def table_on_gold_line(track, placed):
     """A table the bars lead into."""
     bars = [p for p in placed if p[0] == "GoldBar"]
-    return any(p[0] == "Gambling" and any(abs(b[2] - p[2]) < 1.0 and 0 < p[1] - b[1] < 3.5 for b in bars) for p in placed)
+    return any(p[0] == "Gambling" and any(abs(b[2] - p[2]) < 1.0 and 0 < p[1] - b[1] < 4.5 for b in bars) for p in placed)
 
 
 COMBOS = (("hurdle in the gold line", hurdle_in_gold_line), ("gates right after a turn", gates_after_turn),

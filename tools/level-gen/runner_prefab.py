@@ -7,8 +7,8 @@ GOLD = "Materials/Gold"
 GLOW = "Materials/Glow"
 
 TILE_COUNT = 145          # tiles 1..145 are carried; child 0 is never switched by the wealth rules
-TILES_PER_ROW = 4
-ROWS_PER_LAYER = 2
+TILES_PER_ROW = 5
+ROWS_PER_LAYER = 3
 TILE_SIZE = (0.19, 0.085, 0.12)
 TILE_PITCH = (0.2, 0.095, 0.135)
 START_TILES = 3           # the runner starts with a few tiles and as much wealth: the tramp's look
@@ -39,8 +39,9 @@ def gold_stack():
     for k in range(TILE_COUNT + 1):
         active = 1 <= k <= START_TILES
         tiles.append(node("Tile %d" % k, tile_slot(k), active=active, components=[mesh("Box", list(TILE_SIZE), material=GOLD)]))
-    # Carried on the back, where the camera behind the runner sees it grow from the first tile.
-    return node("GoldBartiles_Parent", [0, 0.92, -0.34], children=tiles)
+    # Carried in the arms, wider than the body: the camera behind the runner sees it grow at the
+    # body's sides and over its shoulders, and never hides the look behind it.
+    return node("GoldBartiles_Parent", [0, 0.8, 0.4], children=tiles)
 
 
 def gauge_display(tier):
@@ -49,6 +50,11 @@ def gauge_display(tier):
         part("Fill", "Box", [0.16, 1.0, 0.16], None, [0, 0, 0], material=GAUGE_MATERIALS[tier]),
         part("Cap", "Cylinder", [0.26, 0.05, 0.26], "#ffd24a", [0, 0.55, 0], [90, 0, 0], material=GOLD),
         part("Base", "Box", [0.24, 0.06, 0.24], "#2b2b33", [0, -0.53, 0]),
+        # The tier's name with the wealth over it, which the runner writes as it changes.
+        node("Tier", [0, 0.74, 0], components=[{"type": "TextMesh", "text": TIERS[tier].upper(), "color": "#ffffff", "size": 0.17,
+                                                "billboard": True}]),
+        node("Wealth", [0, 0.98, 0], components=[{"type": "TextMesh", "text": "0", "color": "#ffd24a", "size": 0.28,
+                                                  "billboard": True}]),
     ])
 
 
@@ -107,7 +113,8 @@ def write_materials():
     write_material("Materials/GateBad", "Lit", "#ff404080")
     tints = ["#e8d8c0", "#dfe6ee", "#dbe8ff", "#f0e0ff", "#fff2c0"]
     for path, tint in zip(GAUGE_MATERIALS, tints):
-        write_material(path, "Gauge", tint, floats={"_Fill": 1.0})
+        # Gold lowers "_Fill" toward the next look: the bar draws what has come down as progress.
+        write_material(path, "Gauge", tint, floats={"_Fill": 1.0, "_Reversed": 1.0})
 
 
 def runner():

@@ -14,8 +14,8 @@ decides when the finger moves.
     gold-chaser  slides toward the nearest gold bar ahead, whatever stands there, at most 8 units/s
 """
 import levels
-from good_run import (BODY_AHEAD, BODY_BEHIND, BODY_HALF_WIDTH, BOUND, FINGER, FRAME, PIXELS_PER_UNIT, TAP_DOWN,
-                      TAP_UP, VOLUMES, at, plan)
+from good_run import FINGER, FRAME, PIXELS_PER_UNIT, TAP_DOWN, TAP_UP, at, plan
+from planner import BODY_AHEAD, BODY_BEHIND, BODY_HALF_WIDTH, BOUND, VOLUMES
 
 NAMES = ("careless", "perfect", "late", "slow", "gold-chaser")
 

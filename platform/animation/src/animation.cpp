@@ -179,10 +179,14 @@ void Animator::onUpdate() {
   applyPose(output_);
 }
 
-// Bones are looked up every frame among the active descendants, so switching looks on and off
-// moves the animation to whichever look shows. A bone's rest pose is taken the first time it is
-// seen and kept, so a look switched off and on again returns to the same rest.
+// Bones are looked up among the active descendants whenever the hierarchy has changed, so switching
+// looks on and off moves the animation to whichever look shows. A bone's rest pose is taken the
+// first time it is seen and kept, so a look switched off and on again returns to the same rest.
 void Animator::bindBones() {
+  const uint64_t version = scene().hierarchyVersion();
+  if (bound_ && version == boundVersion_) return;
+  bound_ = true;
+  boundVersion_ = version;
   bones_.erase(std::remove_if(bones_.begin(), bones_.end(), [](const BoneBinding& b) { return !b.bone; }), bones_.end());
   liveBones_.clear();
   for (Transform* child : transform().children()) collectBones(*child);

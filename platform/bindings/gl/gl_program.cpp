@@ -103,11 +103,14 @@ uniform float uFogStart;
 uniform float uFogEnd;
 uniform float uFill;
 uniform int uFillAxis;     // 0: the mesh's y, 1: its z (flat meshes)
+uniform int uFillReversed; // 1: the bar shows how far _Fill has come down from full, as progress
 out vec4 fragColor;
 
 vec3 gauge(float level, float fill) {
   if (level > fill) return vec3(0.1, 0.1, 0.13);
-  vec3 bar = mix(vec3(0.95, 0.2, 0.1), vec3(0.3, 0.9, 0.2), clamp(fill * 1.4 - 0.2, 0.0, 1.0));
+  // A level (what is left) runs from red to green; progress from amber to gold-green, never red.
+  vec3 bar = uFillReversed == 1 ? mix(vec3(1.0, 0.62, 0.12), vec3(0.45, 1.0, 0.3), clamp(fill, 0.0, 1.0))
+                                : mix(vec3(0.95, 0.2, 0.1), vec3(0.3, 0.9, 0.2), clamp(fill * 1.4 - 0.2, 0.0, 1.0));
   bar *= 0.75 + 0.25 * step(0.5, fract(level * 10.0));  // segments of a power bar
   return fill - level < 0.025 ? mix(bar, vec3(1.0), 0.6) : bar;
 }
@@ -121,7 +124,8 @@ void main() {
     rgb *= uAmbient + uLightColor * diffuse;
   } else if (uShading == 2) {
     float level = (uFillAxis == 0 ? vLocal.y : vLocal.z) + 0.5;
-    rgb *= gauge(level, clamp(uFill, 0.0, 1.0));
+    float fill = clamp(uFill, 0.0, 1.0);
+    rgb *= gauge(level, uFillReversed == 1 ? 1.0 - fill : fill);
   }
   if (uFog != 0) {
     float visible = clamp((uFogEnd - length(vEye)) / max(uFogEnd - uFogStart, 0.0001), 0.0, 1.0);

@@ -21,6 +21,7 @@ static_assert(sizeof(MeshInstance) == 20 * sizeof(float), "instances are uploade
 static_assert(sizeof(QuadVertex) == 10 * sizeof(float), "quad vertices are uploaded as 3 + 2 + 4 + 1 floats");
 constexpr GLsizei kInstanceStride = sizeof(MeshInstance);
 constexpr Color kClearWithoutSky{0.08f, 0.08f, 0.1f, 1};
+constexpr GLuint64 kFenceWaitNanoseconds = 100'000'000;
 
 const void* byteOffset(size_t bytes) { return reinterpret_cast<const void*>(bytes); }
 
@@ -76,6 +77,8 @@ GlRenderer::GlRenderer()
 }
 
 GlRenderer::~GlRenderer() {
+  for (GLsync fence : frameFences_)
+    if (fence) glDeleteSync(fence);
   for (auto& [key, mesh] : meshes_) freeMesh(mesh);
   forgetRoads(true);
   glDeleteVertexArrays(1, &emptyVao_);
@@ -89,7 +92,18 @@ void GlRenderer::setViewport(int width, int height) {
   height_ = std::max(height, 1);
 }
 
+void GlRenderer::waitForFrameSlot() {
+  GLsync& fence = frameFences_[frameSlot_];
+  if (!fence) return;
+  // A lost or stuck context gives up after two seconds rather than hanging the game.
+  for (int tries = 0; tries < 20; ++tries)
+    if (glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, kFenceWaitNanoseconds) != GL_TIMEOUT_EXPIRED) break;
+  glDeleteSync(fence);
+  fence = nullptr;
+}
+
 void GlRenderer::render(Engine& engine) {
+  waitForFrameSlot();
   stats_ = RenderStats{};
   glViewport(0, 0, width_, height_);
   glDisable(GL_SCISSOR_TEST);
@@ -98,9 +112,10 @@ void GlRenderer::render(Engine& engine) {
   glClearColor(clear.r, clear.g, clear.b, 1);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  drawSky(settings);
 
-  if (Camera* camera = engine.mainCamera()) {
+  Camera* camera = engine.mainCamera();
+  if (!camera) drawSky(settings);
+  if (camera) {
     const CameraView view = cameraView(*camera, static_cast<float>(width_) / static_cast<float>(height_));
     list_.build(engine.scene(), fallbackMaterial_);
     drawMeshes(settings, view);
@@ -129,6 +144,8 @@ void GlRenderer::render(Engine& engine) {
   glBindVertexArray(0);
   textures_.endFrame();
   forgetRoads(false);
+  frameFences_[frameSlot_] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  frameSlot_ = 1 - frameSlot_;
 }
 
 void GlRenderer::sceneClearing(Engine&) {
@@ -136,9 +153,14 @@ void GlRenderer::sceneClearing(Engine&) {
   textures_.clear();
 }
 
+// The sky lies at the far plane and is drawn after the opaque meshes, so it fills only what they
+// left uncovered.
 void GlRenderer::drawSky(const RenderSettings& settings) {
   if (!settings.skyMaterial) return;
-  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glUseProgram(skyProgram_.id());
   setColor(skyProgram_.uniform("uTop"), settings.skyMaterial->color);
@@ -146,16 +168,12 @@ void GlRenderer::drawSky(const RenderSettings& settings) {
   glBindVertexArray(emptyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats_.drawCalls;
+  glDepthMask(GL_TRUE);
 }
 
 void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& view) {
-  struct Draw {
-    const GpuMesh* mesh;
-    const Material* material;
-    MeshShape shape;
-    size_t firstInstance, instances;
-  };
-  std::vector<Draw> draws;
+  std::vector<Draw>& draws = draws_;
+  draws.clear();
   instanceData_.clear();
   for (const Batch* b : list_.batches()) {
     draws.push_back({&meshFor(b->mesh), b->material, b->mesh.shape, instanceData_.size(), b->instances.size()});
@@ -190,8 +208,15 @@ void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& vi
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);  // outward faces turn clockwise once the view flips Z
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  bool skyDrawn = false;
   for (const Draw& d : draws) {
     const bool clear = d.material->color.a < 1;
+    if (clear && !skyDrawn) {
+      drawSky(settings);
+      skyDrawn = true;
+      glUseProgram(meshProgram_.id());
+      glEnable(GL_CULL_FACE);
+    }
     clear ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
     glDepthMask(clear ? GL_FALSE : GL_TRUE);
     setShading(*d.material, d.shape);
@@ -202,6 +227,7 @@ void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& vi
   }
   glDepthMask(GL_TRUE);
   glDisable(GL_CULL_FACE);
+  if (!skyDrawn) drawSky(settings);
 }
 
 void GlRenderer::setShading(const Material& material, MeshShape shape) {
@@ -209,6 +235,7 @@ void GlRenderer::setShading(const Material& material, MeshShape shape) {
   setColor(meshProgram_.uniform("uColor"), material.color);
   glUniform1f(meshProgram_.uniform("uFill"), material.getFloat("_Fill"));
   glUniform1i(meshProgram_.uniform("uFillAxis"), shape == MeshShape::Plane ? 1 : 0);
+  glUniform1i(meshProgram_.uniform("uFillReversed"), material.getFloat("_Reversed") > 0.5f ? 1 : 0);
 }
 
 void GlRenderer::drawOverlay(const QuadGeometry& quads, const Mat4& matrix) {

@@ -2,6 +2,7 @@
 // The renderer module: draws the scene from the main camera into the current GL context (sky
 // gradient, lit / unlit / gauge meshes batched by material and mesh, fog, world-space text), then
 // the user interface on top. Needs a current GL 3.3 core or GLES 3.0 context while it lives.
+#include <array>
 #include <memory>
 #include <unordered_map>
 
@@ -49,6 +50,12 @@ class GlRenderer : public Module {
     Vec3 offset{0}, first{0};
     bool used = false;
   };
+  struct Draw {
+    const GpuMesh* mesh;
+    const Material* material;
+    MeshShape shape;
+    size_t firstInstance, instances;
+  };
   struct MeshKeyHash {
     size_t operator()(const MeshKey& k) const { return static_cast<size_t>(k.shape) * 100003u + static_cast<size_t>(k.variant); }
   };
@@ -63,6 +70,7 @@ class GlRenderer : public Module {
   void bindInstances(size_t firstInstance);
   void freeMesh(GpuMesh& mesh);
   void forgetRoads(bool all);
+  void waitForFrameSlot();
 
   GlProgram meshProgram_;
   GlProgram skyProgram_;
@@ -77,11 +85,16 @@ class GlRenderer : public Module {
   std::unordered_map<const MeshRenderer*, RoadMesh> roads_;
   RenderList list_;
   std::vector<MeshInstance> instanceData_;
+  std::vector<Draw> draws_;
   QuadGeometry text_;
   QuadGeometry ui_;
   UiDrawList uiList_;
   Material fallbackMaterial_;
   RenderStats stats_;
+  // One fence per frame handed to the driver, in two slots taken in turn: a frame first waits for
+  // the one drawn two frames before, so the driver never queues more, whatever the swap interval.
+  std::array<GLsync, 2> frameFences_{};
+  size_t frameSlot_ = 0;
   int width_ = 1, height_ = 1;
   bool fontMissingReported_ = false;
 };

@@ -170,9 +170,11 @@ void LocalAdNetwork::frameUpdate(Engine& engine) {
   }
   videos_.erase(std::remove_if(videos_.begin(), videos_.end(), [](const std::weak_ptr<Video>& w) { return w.expired(); }),
                 videos_.end());
-  const auto snapshot = videos_;
-  for (const auto& w : snapshot)
+  // A load that completes may ask for another video: walk a copy, kept so it allocates once.
+  videoWalk_.assign(videos_.begin(), videos_.end());
+  for (const auto& w : videoWalk_)
     if (auto v = w.lock()) v->updateLoad(now_);
+  videoWalk_.clear();
   if (!playing_) return;
   // A video whose overlay is gone can be neither seen nor closed by the player: it ends.
   if (!overlay_) return closeVideo();

@@ -63,6 +63,7 @@ class LocalAdNetwork : public AdNetwork {
   LocalAdSettings settings_;
   double now_ = 0;  // real seconds seen by the network (the game's clock stops while a video plays)
   std::vector<std::weak_ptr<Video>> videos_;
+  std::vector<std::weak_ptr<Video>> videoWalk_;  // the videos a frame walks (a load may add one)
   std::shared_ptr<Video> playing_;
   double playingEndsAt_ = 0;
   bool countdownOver_ = false;

@@ -36,7 +36,25 @@ Vec2 rotated(Vec2 v, float degrees) {
   return Vec2(v.x * c - v.y * s, v.x * s + v.y * c);  // clockwise on a y-down canvas
 }
 
-uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+// Rounds half away from zero, as lround does, without its call: x - trunc(x) is exact here.
+uint8_t toByte(float v) {
+  const float x = std::clamp(v, 0.0f, 1.0f) * 255.0f;
+  const int whole = static_cast<int>(x);
+  return static_cast<uint8_t>(x - static_cast<float>(whole) >= 0.5f ? whole + 1 : whole);
+}
+
+struct Rgba {
+  uint8_t r, g, b, a;
+};
+
+// A pixel's colour: inner 1 shows the fill, 0 the outline; outer is how much of the pixel it covers.
+Rgba blend(const Color& fill, const Color& outline, float inner, float outer) {
+  const float r = outline.r + (fill.r - outline.r) * inner;
+  const float g = outline.g + (fill.g - outline.g) * inner;
+  const float b = outline.b + (fill.b - outline.b) * inner;
+  const float a = (outline.a + (fill.a - outline.a) * inner) * outer;
+  return {toByte(r), toByte(g), toByte(b), toByte(a)};
+}
 
 }  // namespace
 
@@ -66,22 +84,42 @@ void Sprite::render() {
     }
     return 1.0f;
   };
+  // Most pixels lie wholly inside the fill: their colour is worked out once, and pixels more than a
+  // pixel inside the outline's inner edge (a cheap test for boxes and discs) skip the distance.
+  const Rgba solid = blend(color, outlineColor, 1.0f, 1.0f);
+  const float depth = std::max(outlineWidth, 0.0f) + 1.0f;
+  const float boxInset = depth + (shape == Shape::RoundRect ? std::max(std::min(radius, inscribed), 0.0f) : 0.0f);
+  const Vec2 deepBox = half - Vec2(boxInset);
+  const float deepRadius = inscribed - depth - 0.5f;
+  auto deepInside = [&](Vec2 p) {
+    switch (shape) {
+      case Shape::Rect:
+      case Shape::RoundRect: return std::abs(p.x) <= deepBox.x && std::abs(p.y) <= deepBox.y;
+      case Shape::Circle: return deepRadius > 0 && glm::dot(p, p) <= deepRadius * deepRadius;
+      default: return false;
+    }
+  };
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const float d = distance(Vec2(x + 0.5f, y + 0.5f) - half);
+      const Vec2 p = Vec2(x + 0.5f, y + 0.5f) - half;
+      uint8_t* px = &image.rgba[(static_cast<size_t>(y) * width + x) * 4];
+      if (deepInside(p)) {
+        px[0] = solid.r;
+        px[1] = solid.g;
+        px[2] = solid.b;
+        px[3] = solid.a;
+        continue;
+      }
+      const float d = distance(p);
       const float outer = std::clamp(0.5f - d, 0.0f, 1.0f);
       if (outer <= 0) continue;
       // Inside the outline band the outline colour shows; deeper in, the fill.
       const float inner = outlineWidth > 0 ? std::clamp(0.5f - (d + outlineWidth), 0.0f, 1.0f) : 1.0f;
-      const float r = outlineColor.r + (color.r - outlineColor.r) * inner;
-      const float g = outlineColor.g + (color.g - outlineColor.g) * inner;
-      const float b = outlineColor.b + (color.b - outlineColor.b) * inner;
-      const float a = (outlineColor.a + (color.a - outlineColor.a) * inner) * outer;
-      uint8_t* px = &image.rgba[(static_cast<size_t>(y) * width + x) * 4];
-      px[0] = toByte(r);
-      px[1] = toByte(g);
-      px[2] = toByte(b);
-      px[3] = toByte(a);
+      const Rgba c = outer == 1.0f && inner == 1.0f ? solid : blend(color, outlineColor, inner, outer);
+      px[0] = c.r;
+      px[1] = c.g;
+      px[2] = c.b;
+      px[3] = c.a;
     }
 }
 

@@ -16,10 +16,26 @@ namespace bd {
 
 Handle Transform::handle() const { return owner_->handle(); }
 
-Mat4 Transform::localToWorld() const {
-  Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-           glm::scale(Mat4(1.0f), localScale_);
-  return parent_ ? parent_->localToWorld() * m : m;
+void Transform::updateWorld() const {
+  const Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1.0f), localScale_);
+  world_ = parent_ ? parent_->localToWorld() * m : m;
+  worldRotation_ = parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+  worldDirty_ = false;
+  inverseDirty_ = true;
+}
+
+const Mat4& Transform::localToWorld() const {
+  if (worldDirty_) updateWorld();
+  return world_;
+}
+
+const Mat4& Transform::worldToLocal() const {
+  if (worldDirty_) updateWorld();
+  if (inverseDirty_) {
+    worldInverse_ = glm::inverse(world_);
+    inverseDirty_ = false;
+  }
+  return worldInverse_;
 }
 
 Vec3 Transform::transformPoint(const Vec3& p) const { return Vec3(localToWorld() * Vec4(p, 1.0f)); }
@@ -28,17 +44,18 @@ Vec3 Transform::inverseTransformPoint(const Vec3& p) const { return Vec3(worldTo
 Vec3 Transform::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
 
 Quat Transform::rotation() const {
-  return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+  if (!parent_) return localRotation_;
+  if (worldDirty_) updateWorld();
+  return worldRotation_;
 }
 
 Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
-void Transform::setPosition(const Vec3& w) {
-  localPosition_ = parent_ ? parent_->inverseTransformPoint(w) : w;
-}
+void Transform::setPosition(const Vec3& w) { setLocalPosition(parent_ ? parent_->inverseTransformPoint(w) : w); }
 
 void Transform::setRotation(const Quat& q) {
   localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : glm::normalize(q);
+  invalidateWorld();
 }
 
 Transform* Transform::child(int index) const {
@@ -84,12 +101,14 @@ void Transform::setParent(Transform* newParent, bool keepWorldPose) {
   }
   const Mat4 world = localToWorld();
   const Quat worldRotation = rotation();
+  invalidateWorld();
   if (parent_) {
     auto& s = parent_->children_;
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
   }
   parent_ = newParent;
   if (parent_) parent_->children_.push_back(this);
+  ++owner_->scene().hierarchyVersion_;
   if (keepWorldPose) {
     setPosition(Vec3(world[3]));
     setRotation(worldRotation);
@@ -101,6 +120,7 @@ void Transform::setParent(Transform* newParent, bool keepWorldPose) {
       localScale_[i] = localScale_[i] < 0 ? -length : length;
     }
   }
+  invalidateWorld();
   owner_->scene().updateActive(*owner_);
 }
 
@@ -146,6 +166,11 @@ GameObject::~GameObject() = default;
 
 Engine& GameObject::engine() const { return scene_->engine(); }
 
+void GameObject::setName(std::string n) {
+  name_ = std::move(n);
+  ++scene_->hierarchyVersion_;
+}
+
 void GameObject::setActive(bool on) {
   if (activeSelf_ == on) return;
   activeSelf_ = on;
@@ -157,6 +182,7 @@ Component& GameObject::attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.owner_ = this;
   components_.push_back(std::move(component));
+  ++scene_->hierarchyVersion_;
   if (auto* b = dynamic_cast<Behaviour*>(&c)) scene_->registerBehaviour(*b);
   if (live_ && activeInHierarchy_) scene_->enableComponent(c);
   return c;
@@ -194,6 +220,7 @@ void Scene::reportHookError(const Component& c, const char* hook, const std::exc
 }
 
 GameObject& Scene::createObject(std::string name, Transform* parent) {
+  ++hierarchyVersion_;
   objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
   GameObject& o = *objects_.back();
   if (parent) {
@@ -207,6 +234,7 @@ GameObject& Scene::createObject(std::string name, Transform* parent) {
 
 GameObject& Scene::buildNode(const TemplateNode& node, Transform* parent,
                              std::vector<std::pair<const ComponentSpec*, Component*>>& specs) {
+  ++hierarchyVersion_;
   objects_.push_back(std::make_unique<GameObject>(*this, node.name));
   GameObject& o = *objects_.back();
   o.tag_ = node.tag;
@@ -242,8 +270,8 @@ GameObject& Scene::instantiate(const Template& t, const Vec3& position, const Qu
     root.transform_.setPosition(position);
     root.transform_.setRotation(rotation);
   } else {
-    root.transform_.localPosition_ = position;
-    root.transform_.localRotation_ = glm::normalize(rotation);
+    root.transform_.setLocalPosition(position);
+    root.transform_.setLocalRotation(rotation);
   }
   InstanceContext ctx;
   ctx.root_ = &root;
@@ -311,6 +339,7 @@ void Scene::markActive(GameObject& o, bool parentActive, std::vector<GameObject*
   const bool now = o.live_ && !o.dying_ && o.activeSelf_ && parentActive;
   if (now != o.activeInHierarchy_) {
     o.activeInHierarchy_ = now;
+    ++hierarchyVersion_;
     changed.push_back(&o);
   }
   for (Transform* c : o.transform_.children_) markActive(c->gameObject(), now, changed);
@@ -433,6 +462,7 @@ GameObject* Scene::findByHandle(Handle h) const {
 }
 
 void Scene::destroyNow(GameObject& o) {
+  ++hierarchyVersion_;
   std::vector<GameObject*> subtree;
   collectSubtree(o, subtree);
   engine_->trace().destroy(o);
@@ -457,6 +487,7 @@ void Scene::destroyNow(GameObject& o) {
     auto& s = p->children_;
     s.erase(std::remove(s.begin(), s.end(), &o.transform_), s.end());
     o.transform_.parent_ = nullptr;
+    o.transform_.invalidateWorld();
   }
 }
 
@@ -471,13 +502,17 @@ void Scene::removeDying() {
       s.erase(std::remove(s.begin(), s.end(), &t), s.end());
     }
     for (Transform* c : t.children_)
-      if (!c->owner_->dying_) c->parent_ = nullptr;
+      if (!c->owner_->dying_) {
+        c->parent_ = nullptr;
+        c->invalidateWorld();
+      }
   }
   // Components go before their objects so that their destructors still see the owner.
   for (auto& o : objects_)
     if (o->dying_) o->components_.clear();
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const std::unique_ptr<GameObject>& o) { return o->dying_; }),
                  objects_.end());
+  ++hierarchyVersion_;
 }
 
 void Scene::clearForSceneLoad() {

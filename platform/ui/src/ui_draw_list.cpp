@@ -137,8 +137,10 @@ void buildUiDrawList(Scene& scene, Vec2 windowPixels, UiDrawList& out) {
   out.canvasHeight = Canvas::kReferenceHeight;
   out.offset = fit.offset;
   out.scale = fit.scale;
-  if (auto* input = scene.engine().module<UiInput>()) input->setWindowSize(windowPixels);
-  for (Canvas* canvas : canvasesInDrawOrder(scene)) {
+  CanvasOrder own;
+  UiInput* input = scene.engine().module<UiInput>();
+  if (input) input->setWindowSize(windowPixels);
+  for (Canvas* canvas : input ? input->canvases(scene) : own.of(scene)) {
     layoutCanvas(*canvas, fit.visible);
     DrawListBuilder(out).elementsUnder(canvas->transform(), Mat4(1.0f), Color{});
   }

@@ -28,8 +28,13 @@ void topmostUnder(const Mat4& toCanvas, const Transform& t, Vec2 point, GameObje
 }  // namespace
 
 Button* buttonAt(Scene& scene, Vec2 canvasPoint) {
+  CanvasOrder canvases;
+  return buttonAt(canvases.of(scene), canvasPoint);
+}
+
+Button* buttonAt(const std::vector<Canvas*>& canvasesInDrawOrder, Vec2 canvasPoint) {
   GameObject* top = nullptr;
-  for (Canvas* c : canvasesInDrawOrder(scene)) topmostUnder(Mat4(1.0f), c->transform(), canvasPoint, top);
+  for (Canvas* c : canvasesInDrawOrder) topmostUnder(Mat4(1.0f), c->transform(), canvasPoint, top);
   for (Transform* t = top ? &top->transform() : nullptr; t; t = t->parent()) {
     if (Button* b = describedComponent<Button>(t->gameObject()); b && b->isActiveAndEnabled()) return b->interactable ? b : nullptr;
     if (describedComponent<Canvas>(t->gameObject())) break;
@@ -39,12 +44,13 @@ Button* buttonAt(Scene& scene, Vec2 canvasPoint) {
 
 void UiInput::frameUpdate(Engine& engine) {
   Scene& scene = engine.scene();
-  for (Canvas* c : canvasesInDrawOrder(scene)) layoutCanvas(*c, fit_.visible);
+  const std::vector<Canvas*>& canvases = canvases_.of(scene);
+  for (Canvas* c : canvases) layoutCanvas(*c, fit_.visible);
   const Input& input = engine.input();
   const bool down = input.uiPointerWentDown(), up = input.uiPointerWentUp();
   if (!down && !up && !pressed_) return;
   const Vec2 point = fit_.pointerToCanvas(input.pointerPosition());
-  Button* under = buttonAt(scene, point);
+  Button* under = buttonAt(canvases, point);
   if (down) {
     if (Button* before = pressed_.get()) before->setHeld(false);
     pressed_ = under;

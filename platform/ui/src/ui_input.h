@@ -13,6 +13,7 @@
 namespace bd {
 
 // The interactable button a touch at a canvas point would press, or null.
+Button* buttonAt(const std::vector<Canvas*>& canvasesInDrawOrder, Vec2 canvasPoint);
 Button* buttonAt(Scene& scene, Vec2 canvasPoint);
 
 class UiInput : public Module {
@@ -25,9 +26,12 @@ class UiInput : public Module {
   const CanvasFit& fit() const { return fit_; }
   // The button the pointer went down on, while it is held.
   Button* pressedButton() const { return pressed_.get(); }
+  // The scene's active canvases in drawing order.
+  const std::vector<Canvas*>& canvases(const Scene& scene) { return canvases_.of(scene); }
 
  private:
   CanvasFit fit_;
+  CanvasOrder canvases_;
   Ref<Button> pressed_;
 };
 

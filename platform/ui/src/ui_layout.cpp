@@ -77,13 +77,22 @@ void layoutCanvas(Canvas& canvas, Vec2 visible) {
   layoutChildren(canvas.transform(), visible, kReference, Vec2(0.5f));
 }
 
-std::vector<Canvas*> canvasesInDrawOrder(Scene& scene) {
-  std::vector<Canvas*> canvases;
-  for (GameObject* o : scene.allObjects())
-    if (o->activeInHierarchy())
-      if (Canvas* c = describedComponent<Canvas>(*o)) canvases.push_back(c);
-  std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
-  return canvases;
+const std::vector<Canvas*>& CanvasOrder::of(const Scene& scene) {
+  if (scene_ != &scene || version_ != scene.hierarchyVersion()) {
+    scene_ = &scene;
+    version_ = scene.hierarchyVersion();
+    found_.clear();
+    for (size_t i = 0; i < scene.objectCount(); ++i) {
+      const GameObject& o = scene.object(i);
+      if (o.activeInHierarchy())
+        if (Canvas* c = describedComponent<Canvas>(o)) found_.push_back(c);
+    }
+  }
+  // An insertion sort: stable, and it allocates nothing.
+  ordered_.assign(found_.begin(), found_.end());
+  for (size_t i = 1; i < ordered_.size(); ++i)
+    for (size_t k = i; k > 0 && ordered_[k]->sortOrder < ordered_[k - 1]->sortOrder; --k) std::swap(ordered_[k], ordered_[k - 1]);
+  return ordered_;
 }
 
 Mat4 localMatrix(const Transform& t) {

@@ -41,8 +41,18 @@ UiBox elementBox(const GameObject& o);
 // (the first layout compares with the reference canvas).
 void layoutCanvas(Canvas& canvas, Vec2 visible);
 
-// Active canvases of the scene in drawing order.
-std::vector<Canvas*> canvasesInDrawOrder(Scene& scene);
+// Active canvases of the scene in drawing order. The canvases are looked for again only when the
+// scene's hierarchy has changed; their order is checked every time (a sort order may change).
+class CanvasOrder {
+ public:
+  const std::vector<Canvas*>& of(const Scene& scene);
+
+ private:
+  const Scene* scene_ = nullptr;
+  uint64_t version_ = 0;
+  std::vector<Canvas*> found_;    // creation order
+  std::vector<Canvas*> ordered_;  // drawing order
+};
 
 // The transform's own matrix (position, rotation, scale); a walk down the hierarchy multiplies them.
 Mat4 localMatrix(const Transform& t);

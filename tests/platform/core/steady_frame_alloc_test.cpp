@@ -1,9 +1,13 @@
-// A steady frame allocates nothing: updates, waiting sequences, running tweens, held touch input
-// and path sampling all run on memory they already have.
+// A steady frame allocates nothing: updates, waiting sequences, running tweens, held touch input,
+// the UI's layout and hit tests, animators posing their bones and path sampling all run on memory
+// they already have.
 #include <gtest/gtest.h>
 
+#include "platform/animation/animation.h"
 #include "platform/core/core_fixtures.h"
 #include "platform/core/path.h"
+#include "platform/ui/src/ui_input.h"
+#include "platform/ui/ui.h"
 #include "support/allocation_counter.h"
 
 namespace bd {
@@ -35,7 +39,20 @@ Sequence untilFlag(const bool* flag) { co_await until([flag] { return *flag; });
 TEST(SteadyFrame, AllocatesNothing) {
   if (!testing::allocationsCounted()) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
   Engine engine;
+  engine.addModule<UiInput>();
   Scene& scene = engine.scene();
+  // A screen with a button, and a running figure whose animator poses its bones.
+  GameObject& canvas = scene.createObject("Canvas");
+  canvas.addComponent<Canvas>();
+  GameObject& button = scene.createObject("Play", &canvas.transform());
+  button.addComponent<UiRect>().size = Vec3(300, 200, 0);
+  button.addComponent<Image>();
+  button.addComponent<Button>();
+  GameObject& figure = scene.createObject("Figure");
+  GameObject& hips = scene.createObject("Hips", &figure.transform());
+  scene.createObject("ArmL", &scene.createObject("Spine", &hips.transform()).transform());
+  figure.addComponent<Animator>().setController(AnimatorController::parse(R"({"animator": {
+      "parameters": {"triggers": [], "flags": []}, "states": [{"name": "Run", "clip": "DecentRun"}], "transitions": []}})", "Steady"));
   LevelPath& path = scene.createObject("Path").addComponent<LevelPath>();
   for (int i = 0; i < 50; ++i) path.points.push_back(Vec3((i % 3) * 4.0f, 0, i * 10.0f));
   path.rebuild();
@@ -72,6 +89,7 @@ TEST(SteadyFrame, AllocatesNothing) {
   EXPECT_EQ(engine.sequences().running(), 1000u);
   EXPECT_EQ(engine.tweens().count(), 2000u);
   EXPECT_GT(scene.findObjectOfType<Runner>()->steer, 0.0f);
+  EXPECT_EQ(figure.getComponent<Animator>()->currentState(), "Run");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/core_fixtures.h"
 #include "platform/core/log.h"
@@ -189,6 +192,72 @@ TEST_F(TransformTest, InstantiateUnderAParentPlacesTheRootInTheWorld) {
   GameObject& local = scene.instantiate(t, &holder);
   expectNear(local.transform().localPosition(), {1, 0, 0});
   expectNear(local.transform().position(), {0, 0, 8});
+}
+
+// The world pose is kept between changes: every change above a transform shows in it at once,
+// whatever was read before.
+TEST_F(TransformTest, TheKeptWorldPoseFollowsEveryChangeAbove) {
+  // The world position of a point of the grandchild, computed afresh from the local poses.
+  const auto fresh = [](const Transform& t) {
+    Mat4 m(1.0f);
+    for (const Transform* at = &t; at; at = at->parent())
+      m = glm::translate(Mat4(1.0f), at->localPosition()) * glm::mat4_cast(at->localRotation()) * glm::scale(Mat4(1.0f), at->localScale()) * m;
+    return Vec3(m * Vec4(1, 2, 3, 1));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Transform& root, Transform& middle, Transform& leaf, Transform& other)> change;
+  };
+  const Case cases[] = {
+      {"root moved", [](Transform& r, Transform&, Transform&, Transform&) { r.setLocalPosition({5, 0, 0}); }},
+      {"root turned", [](Transform& r, Transform&, Transform&, Transform&) { r.setLocalEulerAngles({0, 45, 0}); }},
+      {"root scaled", [](Transform& r, Transform&, Transform&, Transform&) { r.setLocalScale({1, 3, 1}); }},
+      {"middle placed in the world", [](Transform&, Transform& m, Transform&, Transform&) { m.setPosition({0, 7, 0}); }},
+      {"middle turned in the world", [](Transform&, Transform& m, Transform&, Transform&) { m.setEulerAngles({30, 0, 0}); }},
+      {"middle moved under another parent", [](Transform&, Transform& m, Transform&, Transform& o) { m.setParent(&o, false); }},
+      {"middle moved to the root", [](Transform&, Transform& m, Transform&, Transform&) { m.setParent(nullptr, false); }},
+      {"leaf moved, then the root", [](Transform& r, Transform&, Transform& l, Transform&) {
+         l.setLocalPosition({0, 0, 2});
+         (void)l.position();
+         r.setLocalPosition({0, -4, 0});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Transform& root = make("Root", {1, 0, 0}, {0, 90, 0}, {2, 2, 2});
+    Transform& middle = make("Middle", {0, 1, 0}, {0, 0, 30}, {1, 1, 1}, &root);
+    Transform& leaf = make("Leaf", {0, 0, 1}, {10, 0, 0}, {1, 0.5f, 1}, &middle);
+    Transform& other = make("Other", {-3, 0, 2}, {0, 0, 90}, {1, 1, 1});
+    // Read everything once, so that each pose is kept.
+    (void)leaf.transformPoint(Vec3(1, 2, 3));
+    (void)leaf.rotation();
+    (void)other.localToWorld();
+    c.change(root, middle, leaf, other);
+    expectNear(leaf.transformPoint(Vec3(1, 2, 3)), fresh(leaf));
+    expectNear(leaf.inverseTransformPoint(fresh(leaf)), Vec3(1, 2, 3));
+    Quat rotation = leaf.localRotation();
+    for (const Transform* at = leaf.parent(); at; at = at->parent()) rotation = at->localRotation() * rotation;
+    expectNear(leaf.forward(), rotation * Vec3(0, 0, 1));
+  }
+}
+
+TEST_F(TransformTest, AnObjectLeftUnderADestroyedParentStandsAtTheRoot) {
+  // The parent's last hook takes in an outsider, whose world pose is then read under it.
+  struct Taker : Behaviour {
+    Transform* outsider = nullptr;
+    void onDestroy() override {
+      outsider->setParent(&transform(), false);
+      (void)outsider->localToWorld();  // kept while it stands under the parent
+    }
+  };
+  Transform& parent = make("Parent", {10, 0, 0}, {0, 0, 0}, {1, 1, 1});
+  Transform& outsider = make("Outsider", {0, 1, 0}, {0, 0, 0}, {1, 1, 1});
+  Taker& taker = parent.gameObject().addComponent<Taker>();
+  taker.outsider = &outsider;
+  scene.destroy(parent.gameObject());
+  runFrames(engine, 1);
+  EXPECT_EQ(outsider.parent(), nullptr);
+  expectNear(outsider.transformPoint(Vec3(0)), {0, 1, 0});
 }
 
 }  // namespace

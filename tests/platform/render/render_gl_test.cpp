@@ -140,6 +140,15 @@ TEST_F(RenderGl, ShowcaseShowsItsSkyTrackFogGaugeAndInterface) {
   const int gaugePixels = changedPixels(empty, full);
   EXPECT_GT(gaugePixels, 20);
   EXPECT_EQ(gaugePixels, changedPixels(empty, full, kWidth / 2, kHeight / 3, kWidth, kHeight * 2 / 3));
+
+  // Reversed, the bar shows how far "_Fill" has come down: empty at 1, as full as before at 0.
+  gauge->setFloat("_Reversed", 1.0f);
+  gauge->setFloat("_Fill", 1.0f);
+  EXPECT_EQ(changedPixels(empty, draw()), 0);
+  gauge->setFloat("_Fill", 0.0f);
+  const ImageData progressed = draw();
+  EXPECT_NEAR(changedPixels(empty, progressed), gaugePixels, gaugePixels / 10);
+  EXPECT_EQ(changedPixels(empty, progressed), changedPixels(empty, progressed, kWidth / 2, kHeight / 3, kWidth, kHeight * 2 / 3));
 }
 
 TEST_F(RenderGl, CameraLooksAlongItsForwardThroughItsParentAndUnlitShowsTheMaterialColour) {

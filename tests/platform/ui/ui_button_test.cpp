@@ -99,6 +99,43 @@ TEST_F(UiButtons, TheTopmostTouchTakerDecides) {
   EXPECT_EQ(probe.value, 11);
 }
 
+// The module keeps the canvases it found between frames: canvases that come, go, or change their
+// order after it has run still decide which button a tap presses.
+TEST_F(UiButtons, CanvasesThatComeGoOrReorderAfterTheFirstFramesStillCount) {
+  button("Under", {0, 0}, {400, 400});
+  probe.value = 1;
+  tap(pointerAt({0, 0}));
+  EXPECT_EQ(probe.value, 2) << "the first canvas";
+
+  GameObject& popupObject = scene.createObject("Popup");
+  Canvas& popup = popupObject.addComponent<Canvas>();
+  popup.sortOrder = 1;
+  GameObject& cover = scene.createObject("Cover", &popupObject.transform());
+  cover.transform().setLocalPosition(Vec3(0));
+  cover.addComponent<UiRect>().size = Vec3(400, 400, 0);
+  cover.addComponent<Image>();
+  Button& over = cover.addComponent<Button>();
+  over.targets.emplace_back(&targetObject);
+  over.operations.push_back("UiProbe.Times10");
+
+  tap(pointerAt({0, 0}));
+  EXPECT_EQ(probe.value, 20) << "a canvas added later, drawn on top";
+  popup.sortOrder = -1;
+  tap(pointerAt({0, 0}));
+  EXPECT_EQ(probe.value, 21) << "the same canvas sorted below";
+  popup.sortOrder = 1;
+  popupObject.setActive(false);
+  tap(pointerAt({0, 0}));
+  EXPECT_EQ(probe.value, 22) << "a hidden canvas";
+  popupObject.setActive(true);
+  tap(pointerAt({0, 0}));
+  EXPECT_EQ(probe.value, 220) << "shown again";
+  scene.destroy(popupObject);
+  runFrames(engine, 1);
+  tap(pointerAt({0, 0}));
+  EXPECT_EQ(probe.value, 221) << "a destroyed canvas";
+}
+
 TEST_F(UiButtons, ImagesAboveBlockButtonsAndIconsBelongToTheirButton) {
   Button& play = button("Play", {0, 0}, {400, 400});
   image("Icon", {0, 0}, {100, 100}, &play.gameObject());

@@ -1,0 +1,54 @@
+// Building a shipped level as the game's level-build frame does: reading and preparing its
+// template with everything it nests (the first build of a level in a run), and instantiating the
+// prepared template into a scene with physics (every later build of it). Goal: the whole build
+// under 2 ms on one core.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/bindings/box2d/box2d_physics.h"
+#include "platform/bindings/bullet/bullet_physics.h"
+#include "platform/content/src/content_loader.h"
+#include "platform/engine.h"
+
+namespace {
+
+const std::string kLevel = "Levels/Level 20";
+
+struct LevelScene {
+  bd::ContentResources content{bd::ContentResources::baseRoots(), bd::baseClipsDir()};
+  bd::Engine engine;
+  LevelScene() {
+    engine.addModule<bd::BulletPhysics>();
+    engine.addModule<bd::Box2DPhysics>();
+    engine.setResources(&content);
+  }
+};
+
+void BM_BuildLevelFirstTime(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto scene = std::make_unique<LevelScene>();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(&scene->engine.scene().instantiate(*scene->content.loadTemplate(kLevel)));
+    state.PauseTiming();
+    scene.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BuildLevelFirstTime)->Unit(benchmark::kMillisecond);
+
+void BM_BuildLevelAgain(benchmark::State& state) {
+  LevelScene scene;
+  const bd::TemplatePtr level = scene.content.loadTemplate(kLevel);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(&scene.engine.scene().instantiate(*level));
+    state.PauseTiming();
+    scene.engine.scene().clearAll();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BuildLevelAgain)->Unit(benchmark::kMillisecond);
+
+}  // namespace
