@@ -18,6 +18,7 @@
 #include "platform/input/input.h"
 #include "platform/core/path.h"
 #include "platform/core/scene.h"
+#include "platform/core/tween.h"
 
 namespace bd {
 
@@ -63,6 +64,8 @@ class Player : public Behaviour {
   bool isRot = false;
 
   // ---- Wealth ----
+  static constexpr int kTileCap = 145;        // tiles the stack can hold
+  static constexpr float kGaugeStep = 0.05f;  // the gauge's move for one step of wealth
   int value = 0;  // running total of the floating score texts
   TemplatePtr Positive;
   TemplatePtr Negative;
@@ -199,9 +202,10 @@ class Player : public Behaviour {
   Sequence PartnerWait(std::string AnimName);
   void Last_20X();
   void Pos_20X();
-  void turnCameraToOffset(int k, std::function<void()> then);
+  TweenRef turnCameraToOffset(int k);
+  void flyAroundLeg(int leg);
 
-  void startPath(float fieldOfView, bool* flag, Ref<GameObject> waypoints, int walk, void (*music)(SoundManager&));
+  void startPath(int multiplier, float fieldOfView, bool* flag, Ref<GameObject> waypoints, int walk, void (*music)(SoundManager&));
   Sequence path_2x(int a, Ref<GameObject> Pathh);
   Sequence path_Pool(int a, Ref<GameObject> Pathh);
   Sequence Pool_Parting();

@@ -17,40 +17,40 @@ enum Walk { kWalk, kPoolWalk };
 }
 
 void Player::Path_2xfun() {
-  startPath(55.0f, &X2, Path_2x, kWalk, [](SoundManager& s) { s.Background_Music(s.X2Bg); });
+  startPath(2, 55.0f, &X2, Path_2x, kWalk, [](SoundManager& s) { s.Background_Music(s.X2Bg); });
 }
 
 void Player::Path_3xfun() {
-  startPath(65.0f, &X3, Path_3x, kWalk, [](SoundManager& s) { s.Background_Music(s.Disco_Bg); });
+  startPath(3, 65.0f, &X3, Path_3x, kWalk, [](SoundManager& s) { s.Background_Music(s.Disco_Bg); });
 }
 
 void Player::Path_4xfun() {
-  startPath(55.0f, &X4, Path_4x, kPoolWalk, [](SoundManager& s) {
+  startPath(4, 55.0f, &X4, Path_4x, kPoolWalk, [](SoundManager& s) {
     s.Background_Music(s.Pool_Bg);
     s.PoolBackground_Music(s.Pool_Foot);
   });
 }
 
 void Player::Path_5xfun() {
-  startPath(55.0f, &X5, Path_5x, kWalk, [](SoundManager& s) { s.Background_Music(s.LoveBgX5); });
+  startPath(5, 55.0f, &X5, Path_5x, kWalk, [](SoundManager& s) { s.Background_Music(s.LoveBgX5); });
 }
 
-void Player::startPath(float fieldOfView, bool* flag, Ref<GameObject> waypoints, int walk, void (*music)(SoundManager&)) {
+void Player::startPath(int multiplier, float fieldOfView, bool* flag, Ref<GameObject> waypoints, int walk,
+                       void (*music)(SoundManager&)) {
+  uIManager->Multiplier = multiplier;
   scene().destroy(*Gauge_Meter, 0.5f);
   isMove = false;
   onnd = false;
   music(*SoundManager::instance);
-  Ref<Player> self = this;
-  engine().tweens().fieldOfView(*cam, fieldOfView, 3.0f).onComplete([self, flag, waypoints, walk] {
-    if (!self) return;
+  engine().tweens().fieldOfView(*cam, fieldOfView, 3.0f).onComplete(*this, [this, flag, waypoints, walk] {
     *flag = true;
-    self->engine().tweens().playAll();
-    self->Anim->setTrigger("EndWalk");
+    engine().tweens().playAll();
+    Anim->setTrigger("EndWalk");
     const int a = waypoints->transform().childCount();
     if (walk == kWalk)
-      self->startSequence(self->path_2x(a, waypoints));
+      startSequence(path_2x(a, waypoints));
     else
-      self->startSequence(self->path_Pool(a, waypoints));
+      startSequence(path_Pool(a, waypoints));
   });
 }
 
@@ -58,10 +58,7 @@ void Player::walkPass(int* index, Ref<GameObject> Pathh, float moveTime) {
   const Vec3 w = Pathh->transform().child(*index)->position();
   Tweens& tweens = engine().tweens();
   tweens.lookAt(*child, w, moveTime).ease(Ease::Linear);
-  Ref<Player> self = this;
-  tweens.move(*child, w, moveTime).ease(Ease::Linear).onComplete([self, index] {
-    if (self) *index += 1;
-  });
+  tweens.move(*child, w, moveTime).ease(Ease::Linear).onComplete(*this, [index] { *index += 1; });
 }
 
 Sequence Player::path_2x(int a, Ref<GameObject> Pathh) {
@@ -102,11 +99,9 @@ Sequence Player::path_NextPart(int a, Ref<GameObject> Pathh) {
 
 void Player::dive() {
   Anim->setTrigger("Dive");
-  Ref<Player> self = this;
-  engine().tweens().move(*child, x20Pool->transform().position() + Vec3(0, -2.5f, 0), 1.2f).ease(Ease::Linear).onComplete([self] {
-    if (!self) return;
-    self->Anim->setTrigger("Dance");
-    self->startSequence(self->waitingLast());
+  engine().tweens().move(*child, x20Pool->transform().position() + Vec3(0, -2.5f, 0), 1.2f).ease(Ease::Linear).onComplete(*this, [this] {
+    Anim->setTrigger("Dance");
+    startSequence(waitingLast());
   });
 }
 

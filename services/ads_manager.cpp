@@ -40,29 +40,18 @@ void AdsManager::RequestRewarded() {
   AdNetwork* network = engine().module<AdNetwork>();
   if (!network) return;
   rewardedAd = network->createRewardedAd(RewardedAd_Key);
-  Ref<AdsManager> self = this;
-  rewardedAd->onLoaded = [self] {
-    if (self) self->HandleRewardedAdLoaded();
-  };
-  rewardedAd->onOpening = [self] {
-    if (self) self->HandleRewardedAdOpening();
-  };
-  rewardedAd->onFailedToShow = [self](const std::string& error) {
-    if (self) self->HandleRewardedAdFailedToShow(error);
-  };
-  rewardedAd->onUserEarnedReward = [self](const AdReward& reward) {
-    if (self) self->HandleUserEarnedReward(reward);
-  };
-  rewardedAd->onClosed = [self] {
-    if (self) self->HandleRewardedAdClosed();
-  };
+  rewardedAd->onLoaded = whileAlive(*this, &AdsManager::HandleRewardedAdLoaded);
+  rewardedAd->onOpening = whileAlive(*this, &AdsManager::HandleRewardedAdOpening);
+  rewardedAd->onFailedToShow = whileAlive(*this, &AdsManager::HandleRewardedAdFailedToShow);
+  rewardedAd->onUserEarnedReward = whileAlive(*this, &AdsManager::HandleUserEarnedReward);
+  rewardedAd->onClosed = whileAlive(*this, &AdsManager::HandleRewardedAdClosed);
   rewardedAd->load(AdRequest{});
 }
 
 void AdsManager::ShowRewardedVideo(bool skip) {
   logLine("Reward function call...");
   isSkipVideo = skip;
-  if (rewardedAd && rewardedAd->isLoaded()) {
+  if (hasLoadedVideo()) {
     logLine("Given Reward");
     rewardedAd->show();
   } else {
@@ -71,7 +60,7 @@ void AdsManager::ShowRewardedVideo(bool skip) {
 }
 
 void AdsManager::showRewardedAds() {
-  if (rewardedAd && rewardedAd->isLoaded()) rewardedAd->show();
+  if (hasLoadedVideo()) rewardedAd->show();
 }
 
 void AdsManager::AllRewardedAds_Success() { startSequence(Waitfor_AllRewardedVideo()); }
@@ -95,7 +84,10 @@ void AdsManager::HandleRewardedAdOpening() { logLine("HandleRewardedAdOpening ev
 
 void AdsManager::HandleRewardedAdFailedToShow(const std::string&) { isReawrdAvailable = false; }
 
-void AdsManager::HandleUserEarnedReward(const AdReward&) {}
+void AdsManager::HandleUserEarnedReward(const AdReward&) {
+  // A skip is paid when its video closes; any other video pays through its own reward.
+  if (!isSkipVideo) rewardEarned.raise();
+}
 
 void AdsManager::HandleRewardedAdClosed() {
   startSequence(Waitfor_AllRewardedVideo());

@@ -1,9 +1,13 @@
 // One 50 Hz physics step of a level-sized world: the runner's body moved by its script along a
 // 450 m track lined with 300 trigger volumes, and two ragdoll figures (22 limbs) lying where a
-// crash left them. Goal: under 100 microseconds a step on one core.
+// crash left them; and the same step over a shipped level's own hierarchy (colliders nested
+// under its track, items and runner) with a ragdoll kept tumbling. Goal: under 100 microseconds
+// a step on one core.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <stdexcept>
+#include <vector>
 
 #include "platform/bindings/bullet/bullet_physics.h"
 #include "platform/content/src/content_loader.h"
@@ -91,5 +95,43 @@ void PhysicsStepLevel(benchmark::State& state) {
   state.counters["awake"] = static_cast<double>(physics.awakeBodyCount());
 }
 BENCHMARK(PhysicsStepLevel)->ArgName("ragdolls")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// Only the physics takes part: the level's game behaviours are switched off once it is built.
+void keepOnlyPhysics(bd::GameObject& root) {
+  for (bd::Behaviour* b : root.getComponentsInChildren<bd::Behaviour>(true))
+    if (!dynamic_cast<bd::Collider*>(b) && !dynamic_cast<bd::Rigidbody*>(b)) b->setEnabled(false);
+}
+
+void PhysicsStepShippedLevel(benchmark::State& state) {
+  bd::Engine engine;
+  bd::ContentResources content(bd::ContentResources::baseRoots(), bd::baseClipsDir());
+  engine.setResources(&content);
+  auto& physics = engine.addModule<bd::BulletPhysics>();
+  bd::GameObject& level = engine.scene().instantiate(*content.loadTemplate("Levels/Level 20"));
+  keepOnlyPhysics(level);
+  bd::Transform* runner = level.transform().find("Runner");
+  if (!runner) throw std::runtime_error("the level has no Runner");
+  bd::GameObject& figure = engine.scene().instantiate(*content.loadTemplate("Prefabs/RagdollFigure"), Vec3(0, 1, 30), bd::identityQuat());
+  std::vector<bd::Rigidbody*> limbs = figure.getComponentsInChildren<bd::Rigidbody>();
+  for (bd::Rigidbody* rb : limbs) rb->isKinematic = false;
+  for (bd::Collider* c : figure.getComponentsInChildren<bd::Collider>(true)) c->setEnabled(true);
+  const float dt = engine.fixedDeltaTime;
+  physics.fixedStep(engine, dt);
+
+  const Vec3 start = runner->position();
+  float z = 0;
+  int steps = 0;
+  for (auto _ : state) {
+    z = z + 5.0f * dt > kTrackLength ? 0.0f : z + 5.0f * dt;
+    runner->setPosition(start + Vec3(0, 0, z));
+    // A kick every second keeps the limbs from going to sleep.
+    if (steps++ % 50 == 0) limbs[1]->setVelocity(Vec3(0, 3.0f, -2.5f));
+    physics.fixedStep(engine, dt);
+  }
+  state.counters["bodies"] = static_cast<double>(physics.bodyCount());
+  state.counters["colliders"] = static_cast<double>(physics.colliderCount());
+  state.counters["awake"] = static_cast<double>(physics.awakeBodyCount());
+}
+BENCHMARK(PhysicsStepShippedLevel)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // Tweens: animate a property from its value at the start to a target over a duration.
-//   engine.tweens().move(t, target, 0.5f).ease(Ease::Linear).onComplete([=] { ... });
+//   engine.tweens().move(t, target, 0.5f).ease(Ease::Linear).onComplete(*this, [this] { ... });
 // A tween makes its first advance in the frame after the one it was started in. Tweens on the same
 // property overlap: each runs its full time and completes; the one started last writes last each
 // frame. A tween whose target was destroyed ends without calling back. Default ease: out-quad.
@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "platform/core/handle.h"
+#include "platform/core/ref.h"
 #include "platform/core/math.h"
 
 namespace bd {
 
+class GameObject;
 class Transform;
 class Camera;
 class Image;
@@ -22,6 +24,8 @@ enum class Ease { OutQuad, Linear, InQuad, InOutQuad, OutBack };
 float applyEase(Ease e, float t);
 
 enum class LoopType { Restart, Yoyo };
+// Whether a kill reaches the tweens of an object's descendants as well.
+enum class Subtree { Exclude, Include };
 enum class Axis { X = 0, Y = 1, Z = 2 };
 
 class Tweens;
@@ -32,6 +36,11 @@ class TweenRef {
   TweenRef(Tweens* owner, uint64_t id) : owner_(owner), id_(id) {}
   TweenRef& ease(Ease e);
   TweenRef& onComplete(std::function<void()> fn);
+  // The same, bound to owner's lifetime: nothing is called once owner is gone.
+  template <class T>
+  TweenRef& onComplete(T& owner, std::function<void()> fn) {
+    return onComplete(std::function<void()>(whileAlive(owner, std::move(fn))));
+  }
   // Repeats: count -1 for endless; a yoyo loop runs forward, then back.
   TweenRef& loops(int count, LoopType type = LoopType::Restart);
   uint64_t id() const { return id_; }
@@ -61,6 +70,10 @@ class Tweens {
 
   void pauseAll();
   void playAll();
+  // Ends every tween aimed at the object (its transform or one of its components) and, with
+  // Subtree::Include, at anything under it, where it stands and without calling back; a completion
+  // already due in this frame is dropped too. Returns how many tweens ended.
+  size_t kill(const GameObject& object, Subtree subtree = Subtree::Exclude);
   void advance(float dt);  // frame step 6
   size_t count() const { return tweens_.size(); }
   void clear() { tweens_.clear(); }
@@ -89,13 +102,22 @@ class Tweens {
     int64_t startFrame = 0;
     std::function<void()> onComplete;
   };
+  struct Completion {
+    Kind kind;
+    Handle target;
+    void* object;
+    std::function<void()> fn;
+  };
+  // The scene object a live tween's target belongs to (null once it is gone).
+  static const GameObject* ownerOf(Kind kind, Handle target, void* object);
+  static bool aimedAt(Kind kind, Handle target, void* object, const GameObject& o, Subtree subtree);
   TweenRef add(Tween t);
   TweenRef addRotation(Kind kind, Transform& t, const Quat& from, const Quat& to, float duration);
   Tween* findTween(uint64_t id);
-  static bool apply(Tween& t, float eased);
-  static Quat turned(const Tween& t, float eased);  // false when the target is gone
+  static bool apply(Tween& t, float eased);  // false when the target is gone
+  static Quat turned(const Tween& t, float eased);
   std::vector<Tween> tweens_;
-  std::vector<std::function<void()>> completed_;
+  std::vector<Completion> completed_;
   uint64_t nextId_ = 1;
   int64_t frame_ = 0;
   Trace* trace_;

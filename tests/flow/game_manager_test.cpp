@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 #include "flow/game_fixture.h"
 #include "keys/stored_keys.h"
 #include "platform/animation/animation.h"
+#include "platform/core/log.h"
 
 namespace bd::testing {
 namespace {
@@ -17,10 +19,11 @@ using ::testing::IsEmpty;
 
 class GameManagerTest : public GameShell {
  protected:
-  // Builds the shell and runs the first frame (the first level build).
+  // Builds the shell and runs the first frame (the first level build) and the next, so that what
+  // the test calls next is not dropped as a second build in the first one's frame.
   void start() {
     addGameManager();
-    frames(1);
+    frames(2);
   }
   std::vector<std::string> builds(size_t from = 0) const { return lines("instantiate", from); }
   std::string label() { return uiText("LevelText").text; }
@@ -186,7 +189,7 @@ TEST_F(GameManagerTest, OfflineBuildOfALaterLevelStopsAtTheGateAndSaysSo) {
   EXPECT_THAT(lines("destroy", from), IsEmpty());
   EXPECT_TRUE(oldHolder);
   EXPECT_EQ(levelObject()->name(), "Level 4");
-  EXPECT_EQ(label(), "LEVEL 4");
+  EXPECT_EQ(label(), "LEVEL 5") << "the label names the level the build waits to make";
   EXPECT_FALSE(game->IsStart);
   EXPECT_EQ(ui->Coin, 0);
   EXPECT_TRUE(screen("StartScreen")->activeSelf());
@@ -200,6 +203,107 @@ TEST_F(GameManagerTest, OfflineBuildOfALaterLevelStopsAtTheGateAndSaysSo) {
   EXPECT_FALSE(screen("NoInternetNotice")->activeSelf());
 }
 
+// Launched offline with progress, the player sees the level the build waits for; the build runs
+// by itself soon after the network is back, from the counters as they stand.
+TEST_F(GameManagerTest, AWaitingBuildRunsWithinASecondOfTheNetworksReturn) {
+  store().setInt(keys::Level, 3);
+  store().setInt(keys::Stage, 3);
+  device.overrideNetwork(false);
+  start();
+  EXPECT_THAT(builds(), IsEmpty());
+  EXPECT_EQ(label(), "LEVEL 4");
+  EXPECT_TRUE(game->buildWaiting());
+  seconds(3.0f);
+  EXPECT_THAT(builds(), IsEmpty()) << "still offline";
+  const size_t from = events.size();
+  device.overrideNetwork(true);
+  seconds(1.0f);
+  EXPECT_THAT(builds(from), ElementsAre("instantiate template=Levels/Level 4"));
+  EXPECT_FALSE(game->buildWaiting());
+  EXPECT_FALSE(screen("NoInternetNotice")->activeSelf());
+  EXPECT_EQ(label(), "LEVEL 4");
+  EXPECT_THAT(lines("store", from), IsEmpty()) << "the counters are not moved again";
+  seconds(2.0f);
+  EXPECT_THAT(builds(from), ElementsAre("instantiate template=Levels/Level 4")) << "once";
+}
+
+TEST_F(GameManagerTest, ATapOnTheStartScreenRetriesTheWaitingBuildAndDoesNotStartTheOldLevel) {
+  store().setInt(keys::Level, 3);
+  store().setInt(keys::Stage, 3);
+  start();
+  device.overrideNetwork(false);
+  game->NextLevel();
+  frames(1);
+  EXPECT_EQ(store().getInt(keys::Level), 4);
+  game->TapFunction();
+  EXPECT_FALSE(game->IsStart) << "the old level is not played while the next one waits";
+  EXPECT_TRUE(screen("StartScreen")->activeSelf());
+  frames(1);
+  const size_t from = events.size();
+  device.overrideNetwork(true);
+  game->TapFunction();
+  EXPECT_THAT(builds(from), ElementsAre("instantiate template=Levels/Level 5")) << "the template the counters name";
+  EXPECT_FALSE(game->IsStart);
+  EXPECT_EQ(store().getInt(keys::Level), 4);
+  EXPECT_EQ(store().getInt(keys::Stage), 4);
+  EXPECT_EQ(label(), "LEVEL 5");
+  frames(1);
+  game->TapFunction();
+  EXPECT_TRUE(game->IsStart) << "the next tap starts the new level";
+}
+
+TEST_F(GameManagerTest, TwoBuildsInOneFrameLeaveOneLevelAndCountOnce) {
+  start();
+  LogCapture log;
+  game->NextLevel();
+  game->NextLevel();
+  game->SkipLevel();
+  frames(1);
+  EXPECT_EQ(store().getInt(keys::Level), 1);
+  EXPECT_EQ(store().getInt(keys::Stage), 1);
+  int holders = 0;
+  for (GameObject* o : scene.allObjects()) holders += o->name() == "GenerateLevels";
+  EXPECT_EQ(holders, 1);
+  EXPECT_EQ(holder()->transform().childCount(), 1);
+  EXPECT_EQ(levelObject()->name(), "Level 2");
+  EXPECT_EQ(log.lines().size(), 2u);
+  EXPECT_TRUE(log.contains("a level was already built in this frame"));
+  game->NextLevel();
+  EXPECT_EQ(levelObject()->name(), "Level 3") << "the next frame builds again";
+}
+
+// The old level's camera moves and sequences end with the build: none of them reaches the new
+// level's camera or screens, and no completion of theirs runs.
+TEST_F(GameManagerTest, ABuildEndsTheOldLevelsCameraTweensAndSequences) {
+  struct Finale : Behaviour {
+    UIManager* ui = nullptr;
+    Sequence showWinSoon() {
+      co_await nextFrame();
+      ui->GameWinScreen->setActive(true);
+    }
+  };
+  start();
+  Camera& camera = *cameraObject->getComponent<Camera>();
+  GameObject& runner = levelObject()->transform().find("Runner")->gameObject();
+  cameraObject->transform().setParent(&runner.transform(), true);
+  int completions = 0;
+  engine.tweens().fieldOfView(camera, 95, 0.5f).onComplete([&] { ++completions; });
+  engine.tweens().moveLocal(cameraObject->transform(), Vec3(1.9f, 8, -11), 0.5f).onComplete([&] { ++completions; });
+  engine.tweens().moveLocal(runner.transform(), Vec3(0, 0, 30), 0.5f).onComplete([&] { ++completions; });
+  Finale& finale = runner.addComponent<Finale>();
+  finale.ui = ui;
+  frames(29);
+  finale.startSequence(finale.showWinSoon());
+  game->NextLevel();
+  frames(40);
+  EXPECT_EQ(completions, 0);
+  EXPECT_FLOAT_EQ(camera.fieldOfView, 60.0f);
+  EXPECT_NEAR(glm::distance(cameraObject->transform().position(), game->Campos), 0.0f, 1e-4f);
+  EXPECT_NEAR(glm::distance(cameraObject->transform().eulerAngles(), game->Camrotation), 0.0f, 1e-3f);
+  EXPECT_FALSE(screen("GameWinScreen")->activeSelf());
+  EXPECT_EQ(engine.tweens().count(), 0u);
+}
+
 TEST_F(GameManagerTest, OfflineFirstLevelIsBuilt) {
   device.overrideNetwork(false);
   start();
@@ -209,18 +313,71 @@ TEST_F(GameManagerTest, OfflineFirstLevelIsBuilt) {
 
 TEST_F(GameManagerTest, AMissingTemplateIsAnErrorThatLeavesTheOldLevelInPlace) {
   start();
-  store().setInt(keys::Level, 30);  // written by an outside tool: not repaired
+  resources.missing = 9;
+  store().setInt(keys::Level, 8);
   try {
     game->RestartGame();
     ADD_FAILURE() << "no error";
   } catch (const ContentError& e) {
-    EXPECT_THAT(e.what(), ::testing::HasSubstr("Levels/Level 31"));
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("Levels/Level 9"));
   }
   frames(1);
   ASSERT_NE(holder(), nullptr);
   EXPECT_EQ(levelObject()->name(), "Level 1");
   EXPECT_EQ(label(), "LEVEL 1");
-  EXPECT_EQ(store().getInt(keys::Level), 30);
+  EXPECT_EQ(store().getInt(keys::Level), 8);
+}
+
+// A stored counter outside its range (an outside tool, a damaged file) reads as the nearest sound
+// value, is written back so, is logged once, and the level is built.
+struct DamagedCase {
+  const char* name;
+  const char* key;
+  int stored;
+  int mended;
+  const char* templatePath;
+  const char* label;
+};
+
+class DamagedCounters : public GameManagerTest, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedCounters, ReadAsTheNearestSoundValueAndBuild) {
+  const DamagedCase& c = GetParam();
+  store().setInt(c.key, c.stored);
+  LogCapture log;
+  start();
+  game->RestartGame();
+  EXPECT_EQ(store().getInt(c.key), c.mended);
+  EXPECT_THAT(builds(), ElementsAre(std::string("instantiate template=") + c.templatePath,
+                                    std::string("instantiate template=") + c.templatePath));
+  EXPECT_EQ(label(), c.label);
+  std::vector<std::string> said;
+  for (const std::string& line : log.lines())
+    if (line.find("out of its range") != std::string::npos) said.push_back(line);
+  ASSERT_EQ(said.size(), 1u) << "once, for the first build";
+  EXPECT_THAT(said[0], ::testing::HasSubstr(std::string("\"") + c.key + "\" holds " + std::to_string(c.stored)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, DamagedCounters,
+    ::testing::Values(DamagedCase{"LevelBelowZero", keys::Level, -1, 0, "Levels/Level 1", "LEVEL 1"},
+                      DamagedCase{"LevelJustPastTheWrap", keys::Level, 22, 6, "Levels/Level 7", "LEVEL 1"},
+                      DamagedCase{"LevelFarPast", keys::Level, 999, 7, "Levels/Level 8", "LEVEL 1"},
+                      DamagedCase{"LevelAtTheTop", keys::Level, INT_MAX, 15, "Levels/Level 16", "LEVEL 1"},
+                      DamagedCase{"StageBelowZero", keys::Stage, -40, 0, "Levels/Level 1", "LEVEL 1"}),
+    [](const ::testing::TestParamInfo<DamagedCase>& i) { return std::string(i.param.name); });
+
+TEST_F(GameManagerTest, CountersStopAtTheTopOfTheRange) {
+  store().setInt(keys::Level, 3);
+  store().setInt(keys::Stage, INT_MAX);
+  start();
+  EXPECT_EQ(label(), "LEVEL 2147483647");
+  game->NextLevel();
+  frames(1);
+  game->SkipLevel();
+  EXPECT_EQ(store().getInt(keys::Stage), INT_MAX);
+  EXPECT_EQ(store().getInt(keys::Level), 5);
+  EXPECT_EQ(label(), "LEVEL 2147483647");
 }
 
 TEST_F(GameManagerTest, TapStartsPlayOnce) {
@@ -236,7 +393,7 @@ TEST_F(GameManagerTest, SplashShowsForThreeSecondsOnceAfterConsent) {
   store().setInt(keys::Accept, 1);
   start();
   EXPECT_TRUE(screen("splashScreen")->activeSelf());
-  EXPECT_FLOAT_EQ(ui->splashloading->fillAmount, 0.0f);
+  EXPECT_LT(ui->splashloading->fillAmount, 0.02f) << "one frame into a bar that started empty";
   EXPECT_FALSE(game->firstSplash());
   seconds(1.5f);
   EXPECT_GT(ui->splashloading->fillAmount, 0.3f);
@@ -257,6 +414,7 @@ TEST_F(GameManagerTest, RateUsScreenAtStageOneAndEveryFifthStage) {
   start();
   std::vector<int> shownAt;
   for (int stage = 0; stage <= 15; ++stage) {
+    frames(1);  // one build a frame
     ui->RateUsScr->setActive(false);
     store().setInt(keys::Stage, stage);
     game->RestartGame();
@@ -269,12 +427,13 @@ TEST_F(GameManagerTest, RateUsAnswers) {
   store().setInt(keys::Stage, 5);
   addGameManager().RateUsAddress = "https://store.example/bullion-dash";
   game->MoreGamesAddress = "https://store.example/more";
-  frames(1);
+  frames(2);
   ASSERT_TRUE(ui->RateUsScr->activeSelf());
   game->RateusCancel();
   EXPECT_FALSE(ui->RateUsScr->activeSelf());
   EXPECT_EQ(store().getInt(keys::RateUs), 0);
   game->RestartGame();
+  frames(1);
   EXPECT_TRUE(ui->RateUsScr->activeSelf()) << "a cancel lets the prompt come back";
 
   game->RateUsLink();
