@@ -184,6 +184,43 @@ TEST_P(Framing, TheX5FinaleKeepsTheRunnerInFrameAndTheHorizonLevel) {
   playFinale(&Player::Path_5xfun, "the x5 finale");
 }
 
+// Whether a point stands on an active walkway: over its top, within its width and length.
+bool onWalkway(Scene& scene, const Vec3& feet) {
+  for (MeshRenderer* m : scene.findObjectsOfType<MeshRenderer>()) {
+    if (m->gameObject().name() != "Walkway") continue;
+    const Transform& t = m->transform();
+    const Vec3 local = t.inverseTransformPoint(feet) - m->offset;
+    const Vec3 half = m->size * 0.5f;
+    if (std::abs(local.x) <= half.x && std::abs(local.z) <= half.z && std::abs(local.y - half.y) < 0.15f) return true;
+  }
+  return false;
+}
+
+TEST_P(Framing, AfterAnOrdinaryLandingTheRunnerAndItsPartnerWalkOffOnAWalkway) {
+  ASSERT_NE(player, nullptr);
+  start();
+  player->GoldTile_Value = 37;  // stair 9
+  player->Player_Changevalue = 40;
+  player->distanceTravelled = player->levelPath->length() - 8.0f;
+  const GameObject* finish = engine.scene().find("FinishArea");
+  ASSERT_NE(finish, nullptr);
+  player->transform().setRotation(finish->transform().rotation());
+  player->Step_angle = player->angle = finish->transform().eulerAngles().y;
+  int frames = 0;
+  while (!player->onnd && frames++ < 900) runFrames(engine, 1);
+  ASSERT_TRUE(player->onnd) << "the walk-off never started";
+  ASSERT_TRUE(player->Partner);
+  const Vec3 start = player->child->position();
+  for (frames = 0; frames < 3 * 60; ++frames) {
+    runFrames(engine, 1);
+    EXPECT_TRUE(onWalkway(engine.scene(), player->child->position())) << "the runner walks on air " << frames << " frames into the walk";
+    if (frames > 60)
+      EXPECT_TRUE(onWalkway(engine.scene(), player->Partner->transform().position())) << "the partner walks on air " << frames << " frames into the walk";
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(glm::length(player->child->position() - start), 3.0f) << "the runner walked";
+}
+
 // A level of each world (their finish areas differ in looks only).
 INSTANTIATE_TEST_SUITE_P(Worlds, Framing, ::testing::Values(1, 9, 17), [](const auto& info) { return "Level" + std::to_string(info.param); });
 
