@@ -17,6 +17,7 @@
 #include "platform/bindings/local/local_analytics.h"
 #include "platform/bindings/local/local_ad_consent.h"
 #include "platform/bindings/sqlite/sqlite_store.h"
+#include "platform/bindings/sqlite/store_lock.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/bindings/web/browser_storage.h"
 #endif
@@ -25,13 +26,17 @@ namespace bd {
 
 namespace {
 
-std::unique_ptr<KeyValueStore> openStore(const std::string& file) {
-  if (file.empty()) return makeMemoryStore();
+// In a browser a store's file is in memory until the page saves it: every write asks for that.
+std::unique_ptr<KeyValueStore> savedWhereKept(std::unique_ptr<KeyValueStore> store) {
 #ifdef __EMSCRIPTEN__
-  return savedToBrowser(openFileStore(file));
+  return savedToBrowser(std::move(store));
 #else
-  return openFileStore(file);
+  return store;
 #endif
+}
+
+std::unique_ptr<KeyValueStore> openStore(const std::string& file) {
+  return file.empty() ? makeMemoryStore() : savedWhereKept(openFileStore(file));
 }
 
 LocalAdSettings adSettings(AdBehaviour ads) {
@@ -56,7 +61,7 @@ SaveFiles windowedSaveFiles(const Options& o) {
 SaveFiles headlessSaveFiles(const Options& o) { return {o.storeFile, "", ""}; }
 
 std::unique_ptr<KeyValueStore> openPlayerStore(const SaveFiles& files, const Options& o) {
-  std::unique_ptr<KeyValueStore> store = openStore(files.store);
+  std::unique_ptr<KeyValueStore> store = files.store.empty() ? makeMemoryStore() : savedWhereKept(openLockedFileStore(files.store));
   for (const auto& [key, value] : o.presets) store->setInt(key, value);
   return store;
 }
