@@ -14,9 +14,11 @@ class BrowserSavedStore final : public KeyValueStore {
  public:
   explicit BrowserSavedStore(std::unique_ptr<KeyValueStore> inner) : inner_(std::move(inner)) {}
   int getInt(const std::string& key) override { return inner_->getInt(key); }
-  void setInt(const std::string& key, int value) override {
-    inner_->setInt(key, value);
-    requestStorageSave();
+  // Only a committed write is worth saving.
+  bool setInt(const std::string& key, int value) override {
+    const bool written = inner_->setInt(key, value);
+    if (written) requestStorageSave();
+    return written;
   }
   bool hasKey(const std::string& key) override { return inner_->hasKey(key); }
   std::vector<std::pair<std::string, int>> all() override { return inner_->all(); }
