@@ -144,8 +144,8 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
       parent->items.push_back(std::move(v));
       return &parent->items.back();
     }
-    parent->members.emplace_back(std::move(pendingKey_), std::move(v));
-    return &parent->members.back().second;
+    parent->members.push_back(JsonValue::Member{std::move(pendingKey_), std::move(v)});
+    return &parent->members.back().value;
   }
   bool add(JsonValue&& v) {
     place(std::move(v));
