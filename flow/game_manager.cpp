@@ -5,6 +5,7 @@
 #include "audio/sound_manager.h"
 #include "keys/stored_keys.h"
 #include "platform/animation/animation.h"
+#include "platform/core/log.h"
 #include "platform/input/device.h"
 #include "platform/engine.h"
 #include "platform/render/rendering.h"
@@ -13,6 +14,10 @@
 #include "services/app_review.h"
 
 namespace bd {
+
+namespace {
+constexpr float kNetworkPoll = 0.5f;  // seconds between looks at the network while a build waits
+}  // namespace
 
 BD_REGISTER(GameManager)
 
@@ -55,13 +60,24 @@ void GameManager::onDestroy() {
   if (AdsManager::instance) AdsManager::instance->skipEarned.remove<&GameManager::SkipLevel>(this);
 }
 
+bool GameManager::builtThisFrame(const char* what) {
+  if (builtFrame_ != engine().clock().frameCount()) return false;
+  logLine(std::string(what) + " dropped: a level was already built in this frame");
+  return true;
+}
+
 void GameManager::GenerateLevels() {
+  if (builtThisFrame("level build")) return;
+  builtFrame_ = engine().clock().frameCount();
   KeyValueStore& store = engine().store();
   SoundManager& sound = *SoundManager::instance;
   sound.Pool_AudioSource->setEnabled(false);
   sound.Background_Music(sound.firstbackground);
-  engine().tweens().playAll();
+  Tweens& tweens = engine().tweens();
+  tweens.playAll();
   Camera* cam = engine().mainCamera();
+  // The old level's camera moves must not carry on into the start pose set below.
+  if (cam) tweens.kill(cam->gameObject());
   if (cam) cam->fieldOfView = 60.0f;
   IsStart = false;
   uIManager->ShowStartScreen();
@@ -71,6 +87,7 @@ void GameManager::GenerateLevels() {
   }
   uIManager->ClaimNext->gameObject().setActive(false);
   uIManager->Coin = 0;
+  uIManager->Multiplier = 1;
 
   if (store.getInt(keys::Level) == 21) store.setInt(keys::Level, 5);
   if (store.getInt(keys::Accept) == 1 && firstSplash_) {
@@ -78,11 +95,20 @@ void GameManager::GenerateLevels() {
     firstSplash_ = false;
   }
 
+  GameObject* old = scene().find(HolderName);
+  if (old) retireLevel(*old);
+
   Device* device = engine().module<Device>();
   if (store.getInt(keys::Level) >= 1 && device && !device->networkReachable()) {
     if (uIManager->NoInternetNotice) uIManager->NoInternetNotice->setActive(true);
+    showLevelLabel();
+    if (!buildWaiting_) {
+      buildWaiting_ = true;
+      startSequence(watchNetwork());
+    }
     return;
   }
+  buildWaiting_ = false;
   if (uIManager->NoInternetNotice) uIManager->NoInternetNotice->setActive(false);
 
   // Both resources are fetched before the old level goes, so a missing one leaves it in place.
@@ -92,7 +118,7 @@ void GameManager::GenerateLevels() {
   const std::string skyPath = "Levels/Mats/Sunset" + number;
   MaterialPtr sky = resources.loadMaterial(skyPath);
 
-  if (GameObject* old = scene().find(HolderName)) {
+  if (old) {
     // The camera belongs to the scene: it must not go down with the old level, whoever holds it.
     if (cam && cam->transform().isChildOf(old->transform())) cam->transform().setParent(nullptr, true);
     scene().destroy(*old);
@@ -116,8 +142,25 @@ void GameManager::GenerateLevels() {
   render.skyPath = skyPath;
   engine().trace().record("sky", {{"material", skyPath}});
   level->setParent(StageHolder.get(), true);
+  showLevelLabel();
+}
 
-  uIManager->LevelText->setText("LEVEL " + std::to_string(store.getInt(keys::Stage) + 1));
+void GameManager::showLevelLabel() {
+  uIManager->LevelText->setText("LEVEL " + std::to_string(engine().store().getInt(keys::Stage) + 1));
+}
+
+void GameManager::retireLevel(GameObject& old) {
+  engine().tweens().kill(old, Subtree::Include);
+  for (Behaviour* b : old.getComponentsInChildren<Behaviour>(true)) b->stopAllSequences();
+}
+
+// A build held back for want of a network runs by itself soon after the network is back.
+Sequence GameManager::watchNetwork() {
+  while (buildWaiting_) {
+    co_await wait(kNetworkPoll);
+    Device* device = engine().module<Device>();
+    if (buildWaiting_ && (!device || device->networkReachable())) GenerateLevels();
+  }
 }
 
 void GameManager::requestReview() {
@@ -127,12 +170,17 @@ void GameManager::requestReview() {
 void GameManager::StartGame() { GenerateLevels(); }
 
 void GameManager::TapFunction() {
+  if (buildWaiting_) {
+    GenerateLevels();
+    return;
+  }
   if (IsStart) return;
   uIManager->ShowInGameScreen();
   IsStart = true;
 }
 
 void GameManager::NextLevel() {
+  if (builtThisFrame("next level")) return;
   uIManager->DisAbleScrWinLose();
   AddPlayerPrefValue();
   GenerateLevels();
@@ -144,6 +192,7 @@ void GameManager::RestartGame() {
 }
 
 void GameManager::SkipLevel() {
+  if (builtThisFrame("level skip")) return;
   AddPlayerPrefValue();
   GenerateLevels();
   uIManager->ShowStartScreen();

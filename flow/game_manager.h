@@ -3,6 +3,7 @@
 // offers start, next level, restart, skip, the settings toggle and the rate-us answers.
 #include <string>
 
+#include "platform/core/clock.h"
 #include "platform/core/describe.h"
 #include "platform/core/scene.h"
 
@@ -46,13 +47,23 @@ class GameManager : public Behaviour {
 
   bool An() const { return An_; }
   bool firstSplash() const { return firstSplash_; }
+  // A build held back at the network gate, run when the network returns or at the next tap.
+  bool buildWaiting() const { return buildWaiting_; }
 
  private:
   void AddPlayerPrefValue();
   void listenForSkips();
   void requestReview();
+  // True (with a log line) when a level was already built in this frame: the second is dropped.
+  bool builtThisFrame(const char* what);
+  // Ends what the old level still has running: its tweens and its behaviours' sequences.
+  void retireLevel(GameObject& old);
+  void showLevelLabel();
+  Sequence watchNetwork();
   bool An_ = false;
   bool firstSplash_ = true;
+  bool buildWaiting_ = false;
+  int64_t builtFrame_ = -1;
 };
 
 }  // namespace bd

@@ -63,6 +63,8 @@ class Player : public Behaviour {
   bool isRot = false;
 
   // ---- Wealth ----
+  static constexpr int kTileCap = 145;        // tiles the stack can hold
+  static constexpr float kGaugeStep = 0.05f;  // the gauge's move for one step of wealth
   int value = 0;  // running total of the floating score texts
   TemplatePtr Positive;
   TemplatePtr Negative;
@@ -201,7 +203,7 @@ class Player : public Behaviour {
   void Pos_20X();
   void turnCameraToOffset(int k, std::function<void()> then);
 
-  void startPath(float fieldOfView, bool* flag, Ref<GameObject> waypoints, int walk, void (*music)(SoundManager&));
+  void startPath(int multiplier, float fieldOfView, bool* flag, Ref<GameObject> waypoints, int walk, void (*music)(SoundManager&));
   Sequence path_2x(int a, Ref<GameObject> Pathh);
   Sequence path_Pool(int a, Ref<GameObject> Pathh);
   Sequence Pool_Parting();

@@ -17,25 +17,27 @@ enum Walk { kWalk, kPoolWalk };
 }
 
 void Player::Path_2xfun() {
-  startPath(55.0f, &X2, Path_2x, kWalk, [](SoundManager& s) { s.Background_Music(s.X2Bg); });
+  startPath(2, 55.0f, &X2, Path_2x, kWalk, [](SoundManager& s) { s.Background_Music(s.X2Bg); });
 }
 
 void Player::Path_3xfun() {
-  startPath(65.0f, &X3, Path_3x, kWalk, [](SoundManager& s) { s.Background_Music(s.Disco_Bg); });
+  startPath(3, 65.0f, &X3, Path_3x, kWalk, [](SoundManager& s) { s.Background_Music(s.Disco_Bg); });
 }
 
 void Player::Path_4xfun() {
-  startPath(55.0f, &X4, Path_4x, kPoolWalk, [](SoundManager& s) {
+  startPath(4, 55.0f, &X4, Path_4x, kPoolWalk, [](SoundManager& s) {
     s.Background_Music(s.Pool_Bg);
     s.PoolBackground_Music(s.Pool_Foot);
   });
 }
 
 void Player::Path_5xfun() {
-  startPath(55.0f, &X5, Path_5x, kWalk, [](SoundManager& s) { s.Background_Music(s.LoveBgX5); });
+  startPath(5, 55.0f, &X5, Path_5x, kWalk, [](SoundManager& s) { s.Background_Music(s.LoveBgX5); });
 }
 
-void Player::startPath(float fieldOfView, bool* flag, Ref<GameObject> waypoints, int walk, void (*music)(SoundManager&)) {
+void Player::startPath(int multiplier, float fieldOfView, bool* flag, Ref<GameObject> waypoints, int walk,
+                       void (*music)(SoundManager&)) {
+  uIManager->Multiplier = multiplier;
   scene().destroy(*Gauge_Meter, 0.5f);
   isMove = false;
   onnd = false;

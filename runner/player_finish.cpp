@@ -66,6 +66,7 @@ void Player::crossFinishLine(GameObject& line) {
   Tweens& tweens = engine().tweens();
   tweens.pauseAll();
   uIManager->Coin = Player_Changevalue;
+  uIManager->HideSkip();
   Transform& camera = cam->transform();
   camera.setParent(child.get(), true);
   isMove = false;

@@ -11,10 +11,6 @@
 
 namespace bd {
 
-namespace {
-constexpr float kGaugeStep = 0.05f;
-}  // namespace
-
 void Player::Neg_Hurdle() {
   if (Player_Changevalue < 1) {
     CrashRunner(ColliderKind::Box, 1.0f);

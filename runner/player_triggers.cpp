@@ -14,7 +14,6 @@ namespace bd {
 
 namespace {
 constexpr float kHitBurstLifetime = 3.0f;
-constexpr float kGaugeStep = 0.05f;
 constexpr float kKnockBack = 6.0f;
 constexpr float kKnockBackTime = 0.5f;
 const Vec3 kSparkleOffset(0.0f, 0.7f, 1.0f);
@@ -88,7 +87,7 @@ void Player::collectGoldBar(GameObject& bar) {
   sparkle.transform().setParent(transform().parent(), true);
   ShiftGauge(-kGaugeStep);
   bar.setTag("Untagged");
-  if (GoldTile_Value <= 144) {
+  if (GoldTile_Value < kTileCap) {
     AddGoldTile(1);
     Tweens& tweens = engine().tweens();
     tweens.scale(bar.transform(), Vec3(0.0f), 0.17f);

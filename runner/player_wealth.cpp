@@ -10,7 +10,6 @@
 namespace bd {
 
 namespace {
-constexpr int kTileCap = 145;
 constexpr float kScoreRise = 0.5f;
 constexpr float kPieceLifetime = 1.5f;
 }  // namespace

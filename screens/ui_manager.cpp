@@ -5,8 +5,13 @@
 #include "audio/sound_manager.h"
 #include "keys/stored_keys.h"
 #include "platform/engine.h"
+#include "services/ads_manager.h"
 
 namespace bd {
+
+namespace {
+constexpr float kNoteTime = 2.0f;  // seconds the "No video available" note stays
+}  // namespace
 
 BD_REGISTER(UIManager)
 
@@ -14,6 +19,7 @@ void UIManager::describe(Describer<UIManager>& d) {
   d.field("splashScreen", &UIManager::splashScreen)
       .field("splashloading", &UIManager::splashloading)
       .field("Coin", &UIManager::Coin)
+      .field("Multiplier", &UIManager::Multiplier)
       .field("CoinBarUp", &UIManager::CoinBarUp)
       .field("CoinBar_WinScreen", &UIManager::CoinBar_WinScreen)
       .field("win_screenImage", &UIManager::win_screenImage)
@@ -28,7 +34,11 @@ void UIManager::describe(Describer<UIManager>& d) {
       .field("InGameScreen", &UIManager::InGameScreen)
       .field("GameWinScreen", &UIManager::GameWinScreen)
       .field("GameOverScreen", &UIManager::GameOverScreen)
-      .field("NoInternetNotice", &UIManager::NoInternetNotice);
+      .field("NoInternetNotice", &UIManager::NoInternetNotice)
+      .field("SkipButton", &UIManager::SkipButton)
+      .field("NoVideoNote", &UIManager::NoVideoNote)
+      .state("claimPending", &UIManager::claimPending_)
+      .state("claimPaid", &UIManager::claimPaid_);
   d.op("ShowStartScreen", &UIManager::ShowStartScreen)
       .op("ShowInGameScreen", &UIManager::ShowInGameScreen)
       .op("DisAbleScrWinLose", &UIManager::DisAbleScrWinLose)
@@ -39,6 +49,11 @@ void UIManager::describe(Describer<UIManager>& d) {
 void UIManager::ShowStartScreen() {
   StartScreen->setActive(true);
   InGameScreen->setActive(false);
+  if (SkipButton) SkipButton->setActive(true);
+}
+
+void UIManager::HideSkip() {
+  if (SkipButton) SkipButton->setActive(false);
 }
 
 void UIManager::ShowInGameScreen() {
@@ -78,9 +93,11 @@ void UIManager::ConsentAccepted() {
 
 Sequence UIManager::win() {
   co_await wait(5.0f);
-  CoinBar_WinScreen->setText(std::to_string(Coin));
+  CoinBar_WinScreen->setText(Multiplier > 1 ? std::to_string(Coin) + " x" + std::to_string(Multiplier) : std::to_string(Coin));
   KeyValueStore& store = engine().store();
-  store.setInt(keys::CoinBarUp, store.getInt(keys::CoinBarUp) + Coin);
+  store.setInt(keys::CoinBarUp, store.getInt(keys::CoinBarUp) + BankedReward());
+  claimPending_ = false;
+  claimPaid_ = false;
   InstantiatBar_Image();
   startSequence(ClaimWinBtn());
   EnableScreen(*GameWinScreen);
@@ -102,9 +119,39 @@ Sequence UIManager::ClaimWinBtn() {
 }
 
 void UIManager::Claim3xfun() {
+  if (claimPaid_) return;
+  AdsManager* ads = AdsManager::instance.get();
+  const bool loaded = ads && ads->hasLoadedVideo();
+  if (ads) {
+    ads->rewardEarned.add<&UIManager::videoRewardEarned>(this);
+    ads->ShowRewardedVideo(false);  // with none loaded, this asks for the next one
+  }
+  if (!loaded) {
+    startSequence(showNoVideoNote());
+    return;
+  }
+  claimPending_ = true;
+}
+
+void UIManager::videoRewardEarned() {
+  if (!claimPending_) return;
+  claimPending_ = false;
+  claimPaid_ = true;
   InstantiatBar_Image();
   KeyValueStore& store = engine().store();
-  store.setInt(keys::CoinBarUp, store.getInt(keys::CoinBarUp) + 3 * Coin);
+  store.setInt(keys::CoinBarUp, store.getInt(keys::CoinBarUp) + 3 * BankedReward());
+  CoinBarUp->setText(std::to_string(store.getInt(keys::CoinBarUp)));
+}
+
+Sequence UIManager::showNoVideoNote() {
+  if (!NoVideoNote) co_return;
+  NoVideoNote->setActive(true);
+  co_await wait(kNoteTime);
+  if (NoVideoNote) NoVideoNote->setActive(false);
+}
+
+void UIManager::onDestroy() {
+  if (AdsManager* ads = AdsManager::instance.get()) ads->rewardEarned.remove<&UIManager::videoRewardEarned>(this);
 }
 
 }  // namespace bd

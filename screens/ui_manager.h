@@ -15,7 +15,8 @@ class UIManager : public Behaviour {
 
   Ref<GameObject> splashScreen;
   Ref<Image> splashloading;
-  int Coin = 0;  // the reward of the level being played
+  int Coin = 0;        // the reward of the level being played
+  int Multiplier = 1;  // the finale's multiplier of that reward; 1 for an ordinary landing
   Ref<Transform> ClaimNext;
   Ref<Transform> Win_Coin_Destination;
   Ref<GameObject> RateUsScr;
@@ -23,6 +24,10 @@ class UIManager : public Behaviour {
   Ref<GameObject> StartScreen, InGameScreen, GameWinScreen, GameOverScreen;
   // Shown on the start screen while a level build is held back for want of a network.
   Ref<GameObject> NoInternetNotice;
+  // The in-game screen's skip control, hidden from the finish line on.
+  Ref<GameObject> SkipButton;
+  // Shown for a moment when the triple claim finds no video to show.
+  Ref<GameObject> NoVideoNote;
 
   void ShowStartScreen();
   void ShowInGameScreen();
@@ -33,7 +38,14 @@ class UIManager : public Behaviour {
 
   // The win sequence: after 5 s shows the reward, banks it, flies ten coins and opens the win screen.
   Sequence win();
+  // The triple claim: shows a rewarded video; its reward, once per win, banks three times the reward.
   void Claim3xfun();
+  // Hides the skip control: a won level's reward must not be skipped away.
+  void HideSkip();
+  // The reward a win banks: the level's reward times the finale's multiplier.
+  int BankedReward() const { return Coin * Multiplier; }
+
+  void onDestroy() override;
 
  private:
   void EnableScreen(GameObject& screen);
@@ -41,6 +53,11 @@ class UIManager : public Behaviour {
   void detachCamera();
   void InstantiatBar_Image();
   Sequence ClaimWinBtn();
+  Sequence showNoVideoNote();
+  void videoRewardEarned();
+  // Per win: a claim video is being watched; its reward has been paid.
+  bool claimPending_ = false;
+  bool claimPaid_ = false;
 
   Ref<Text> CoinBarUp;
   Ref<Text> CoinBar_WinScreen;

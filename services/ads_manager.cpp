@@ -62,7 +62,7 @@ void AdsManager::RequestRewarded() {
 void AdsManager::ShowRewardedVideo(bool skip) {
   logLine("Reward function call...");
   isSkipVideo = skip;
-  if (rewardedAd && rewardedAd->isLoaded()) {
+  if (hasLoadedVideo()) {
     logLine("Given Reward");
     rewardedAd->show();
   } else {
@@ -71,7 +71,7 @@ void AdsManager::ShowRewardedVideo(bool skip) {
 }
 
 void AdsManager::showRewardedAds() {
-  if (rewardedAd && rewardedAd->isLoaded()) rewardedAd->show();
+  if (hasLoadedVideo()) rewardedAd->show();
 }
 
 void AdsManager::AllRewardedAds_Success() { startSequence(Waitfor_AllRewardedVideo()); }
@@ -95,7 +95,10 @@ void AdsManager::HandleRewardedAdOpening() { logLine("HandleRewardedAdOpening ev
 
 void AdsManager::HandleRewardedAdFailedToShow(const std::string&) { isReawrdAvailable = false; }
 
-void AdsManager::HandleUserEarnedReward(const AdReward&) {}
+void AdsManager::HandleUserEarnedReward(const AdReward&) {
+  // A skip is paid when its video closes; any other video pays through its own reward.
+  if (!isSkipVideo) rewardEarned.raise();
+}
 
 void AdsManager::HandleRewardedAdClosed() {
   startSequence(Waitfor_AllRewardedVideo());

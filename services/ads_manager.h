@@ -22,6 +22,10 @@ class AdsManager : public Behaviour {
   bool isReawrdAvailable = false;
   // Raised on the first unpaused frame after a video shown for a skip has closed.
   Event<> skipEarned;
+  // Raised when the network reports the reward of a video shown without a skip (the triple claim's).
+  Event<> rewardEarned;
+
+  bool hasLoadedVideo() const { return rewardedAd && rewardedAd->isLoaded(); }
 
   void onCreate() override;
   void onStart() override;

@@ -1,8 +1,13 @@
 #pragma once
 // Event<Args...>: subscribers by (object, member function), added and removed without allocating
 // once the list has room; a handler may unsubscribe itself or others while the event is raised.
+// A subscriber that is a scene object or component and was destroyed without unsubscribing is
+// skipped and dropped; one added while the event is raised is first called at the next raise.
 #include <cstddef>
+#include <type_traits>
 #include <vector>
+
+#include "platform/core/handle.h"
 
 namespace bd {
 
@@ -11,8 +16,9 @@ class Event {
  public:
   template <auto Method, class T>
   void add(T* object) {
-    remove<Method>(object);
-    entries_.push_back(Entry{object, &thunk<Method, T>});
+    for (const Entry& e : entries_)
+      if (e.object == object && e.call == &thunk<Method, T>) return;  // already subscribed
+    entries_.push_back(Entry{object, &thunk<Method, T>, lifeOf(object)});
   }
   template <auto Method, class T>
   void remove(T* object) {
@@ -24,12 +30,18 @@ class Event {
   void raise(Args... args) {
     Raising guard{this};
     const size_t n = entries_.size();
-    for (size_t i = 0; i < n; ++i)
-      if (entries_[i].object) entries_[i].call(entries_[i].object, args...);
+    for (size_t i = 0; i < n; ++i) {
+      if (!entries_[i].object) continue;
+      if (entries_[i].life != Handle{} && !handles::alive(entries_[i].life)) {
+        entries_[i].object = nullptr;  // destroyed without unsubscribing
+        continue;
+      }
+      entries_[i].call(entries_[i].object, args...);
+    }
   }
   size_t size() const {
     size_t n = 0;
-    for (const Entry& e : entries_) n += e.object != nullptr;
+    for (const Entry& e : entries_) n += e.object != nullptr && (e.life == Handle{} || handles::alive(e.life));
     return n;
   }
 
@@ -45,7 +57,15 @@ class Event {
   struct Entry {
     void* object;
     void (*call)(void*, Args...);
+    Handle life;  // the subscriber's own handle; unset for one that is not a scene object
   };
+  template <class T>
+  static Handle lifeOf(T* object) {
+    if constexpr (std::is_base_of_v<Object, T>)
+      return object->handle();
+    else
+      return Handle{};
+  }
   template <auto Method, class T>
   static void thunk(void* o, Args... args) {
     (static_cast<T*>(o)->*Method)(args...);

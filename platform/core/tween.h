@@ -13,6 +13,7 @@
 
 namespace bd {
 
+class GameObject;
 class Transform;
 class Camera;
 class Image;
@@ -22,6 +23,8 @@ enum class Ease { OutQuad, Linear, InQuad, InOutQuad, OutBack };
 float applyEase(Ease e, float t);
 
 enum class LoopType { Restart, Yoyo };
+// Whether a kill reaches the tweens of an object's descendants as well.
+enum class Subtree { Exclude, Include };
 enum class Axis { X = 0, Y = 1, Z = 2 };
 
 class Tweens;
@@ -61,6 +64,10 @@ class Tweens {
 
   void pauseAll();
   void playAll();
+  // Ends every tween aimed at the object (its transform or one of its components) and, with
+  // Subtree::Include, at anything under it, where it stands and without calling back; a completion
+  // already due in this frame is dropped too. Returns how many tweens ended.
+  size_t kill(const GameObject& object, Subtree subtree = Subtree::Exclude);
   void advance(float dt);  // frame step 6
   size_t count() const { return tweens_.size(); }
   void clear() { tweens_.clear(); }
@@ -89,13 +96,22 @@ class Tweens {
     int64_t startFrame = 0;
     std::function<void()> onComplete;
   };
+  struct Completion {
+    Kind kind;
+    Handle target;
+    void* object;
+    std::function<void()> fn;
+  };
+  // The scene object a live tween's target belongs to (null once it is gone).
+  static const GameObject* ownerOf(Kind kind, Handle target, void* object);
+  static bool aimedAt(Kind kind, Handle target, void* object, const GameObject& o, Subtree subtree);
   TweenRef add(Tween t);
   TweenRef addRotation(Kind kind, Transform& t, const Quat& from, const Quat& to, float duration);
   Tween* findTween(uint64_t id);
-  static bool apply(Tween& t, float eased);
-  static Quat turned(const Tween& t, float eased);  // false when the target is gone
+  static bool apply(Tween& t, float eased);  // false when the target is gone
+  static Quat turned(const Tween& t, float eased);
   std::vector<Tween> tweens_;
-  std::vector<std::function<void()>> completed_;
+  std::vector<Completion> completed_;
   uint64_t nextId_ = 1;
   int64_t frame_ = 0;
   Trace* trace_;

@@ -278,15 +278,18 @@ TEST_F(ShippedScenes, WinScreenShowsNextAfterTheClaimAndTheTripleClaimFliesCoins
   runSeconds(engine, 0.2f);
   EXPECT_TRUE(next.activeSelf());
 
+  // With no video loaded the claim pays nothing and says so for a moment.
   GameObject& coins = at("Canvas/BarInstiate_Parent");
   LogCapture log;
   press("Canvas/GameWinScreen/WinClaim_Btn");
-  EXPECT_TRUE(log.contains("Reward function call...")) << "the triple claim comes with a rewarded video";
-  EXPECT_EQ(coins.transform().childCount(), 10u);
-  runSeconds(engine, 1.0f);
-  EXPECT_EQ(coins.transform().childCount(), 0u) << "each coin lands on the counter and goes";
-  const auto& events = audio.events();
-  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const HeadlessAudio::Event& e) { return e.clip == "Coinsnd"; }), 10);
+  EXPECT_TRUE(log.contains("Reward function call...")) << "the triple claim asks for a rewarded video";
+  EXPECT_EQ(coins.transform().childCount(), 0u);
+  GameObject& note = at("Canvas/GameWinScreen/NoVideoNote");
+  EXPECT_TRUE(note.activeInHierarchy());
+  EXPECT_EQ(note.transform().find("Label")->gameObject().getComponent<Text>()->text, "No video available");
+  runSeconds(engine, 2.1f);
+  EXPECT_FALSE(note.activeSelf());
+  EXPECT_EQ(stored("CoinBarUp"), 0);
 
   press("Canvas/GameWinScreen/ClaimNext");
   EXPECT_EQ(stored("Stage"), 1);

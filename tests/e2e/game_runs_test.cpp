@@ -77,17 +77,26 @@ TEST_F(GameRun, ProgressIsKeptAcrossTwoLaunchesInTheStoreFile) {
   EXPECT_FALSE(second.trace.has("instantiate", {{"template", "Levels/Level 1"}}));
 }
 
-TEST_F(GameRun, OfflineTheStartScreenSaysSoUntilALevelIsBuilt) {
-  const AppResult r = run("game_offline_notice.jsonl", {"--set", "accept=1", "--set", "Level=3", "--network", "offline"});
+// Launched offline with progress: the notice and the player's level on the label while the build
+// waits, and the build by itself within a second of the network's return.
+TEST_F(GameRun, OfflineTheStartScreenSaysSoUntilTheNetworkReturnsAndTheLevelBuildsByItself) {
+  const AppResult r =
+      run("game_offline_notice.jsonl", {"--set", "accept=1", "--set", "Level=3", "--set", "Stage=3", "--network", "offline"});
   const TraceFile& t = r.trace;
   const int shown = t.find("active", {{"object", "NoInternetNotice"}, {"value", true}});
   ASSERT_GE(shown, 0);
+  const int label = t.find("text", {{"object", "LevelText"}, {"value", "LEVEL 4"}});
+  ASSERT_GE(label, 0) << "the label names the player's level while the build waits";
+  EXPECT_LT(timeOf(t, label), 0.1);
   const int built = t.find("instantiate", {{"template", "Levels/Level 4"}});
   ASSERT_GT(built, shown) << "offline, no level is built";
-  EXPECT_GE(timeOf(t, built), 3.6);
+  EXPECT_GE(timeOf(t, built), 3.5);
+  EXPECT_LE(timeOf(t, built), 4.5) << "within a second of the network's return";
   const int hidden = t.find("active", {{"object", "NoInternetNotice"}, {"value", false}});
   EXPECT_GT(hidden, shown);
   EXPECT_LT(hidden, built);
+  EXPECT_EQ(t.all("instantiate", {{"template", "Levels/Level 4"}}).size(), 1u);
+  EXPECT_FALSE(t.has("store", {{"key", "Level"}})) << "the counters stay as they were";
 }
 
 TEST_F(GameRun, AVideoClosedForASkipBuildsTheNextLevel) {

@@ -234,6 +234,17 @@ TEST_F(PlayRun, AnOrdinaryLandingWinsTheLevelAndTheTripleClaimBanksThreeTimesMor
   EXPECT_GT(t.find("anim", {{"object", "Partner"}, {"trigger", "HappyWalk"}}, jump), jump);
   EXPECT_FALSE(t.has("active", {{"object", "Gauge_Meter"}, {"value", true}}));
 
+  // The skip control goes at the finish line, so the press on the stairs skips nothing.
+  const int skipHidden = t.find("active", {{"object", "SkipLevel"}, {"value", false}});
+  ASSERT_GE(skipHidden, 0);
+  EXPECT_EQ(frameOf(t, skipHidden), frameOf(t, finish));
+  bool pressFoundNothing = false;
+  for (const Json& line : t.all("log"))
+    pressFoundNothing = pressFoundNothing || line["text"].get<std::string>().find("no active object named \"SkipLevel\"") != std::string::npos;
+  EXPECT_TRUE(pressFoundNothing);
+  EXPECT_GT(t.find("log", {{"text", "Reward function call..."}}), t.find("active", {{"object", "GameWinScreen"}, {"value", true}}))
+      << "the only video asked for is the triple claim's, none for a skip";
+
   // The win screen shows the wealth at the finish and banks it; ten coins fly and land sounding.
   const int win = t.find("active", {{"object", "GameWinScreen"}, {"value", true}});
   ASSERT_GT(win, jump);
@@ -244,10 +255,16 @@ TEST_F(PlayRun, AnOrdinaryLandingWinsTheLevelAndTheTripleClaimBanksThreeTimesMor
   for (size_t i = 1; i < 10; ++i) EXPECT_EQ(coinSounds[i]["frame"], coinSounds[0]["frame"]) << "the win's coins land together";
   EXPECT_NEAR(timeOf(coinSounds[0]) - timeOf(t, win), 0.8, kFrame + 1e-6);
 
-  // The triple claim adds three times the reward at the press, and its ten coins land together.
+  // The triple claim adds three times the reward when its video reports the reward, and its ten
+  // coins land together.
+  const int opening = t.find("ad", {{"event", "opening"}}, win);
+  ASSERT_GT(opening, win) << "the press shows the rewarded video";
+  const int earned = t.find("ad", {{"event", "reward"}}, opening);
+  ASSERT_GT(earned, opening);
   const int tripled = t.find("store", {{"key", "CoinBarUp"}, {"value", 4 * wealth}});
-  ASSERT_GT(tripled, win);
-  EXPECT_GT(t.find("ad", {{"event", "opening"}}, tripled), tripled) << "the press also shows the rewarded video";
+  ASSERT_GT(tripled, earned);
+  EXPECT_EQ(frameOf(t, tripled), frameOf(t, earned)) << "paid on the video's reward, not at the press";
+  EXPECT_GE(t.find("text", {{"object", "CoinBarUp"}, {"value", std::to_string(4 * wealth)}}, earned), 0);
   for (size_t i = 10; i < 20; ++i) {
     EXPECT_GT(timeOf(coinSounds[i]), timeOf(t, tripled));
     EXPECT_EQ(coinSounds[i]["frame"], coinSounds[10]["frame"]);
@@ -298,10 +315,25 @@ TEST_F(PlayRun, AGoodLineReachesTheTopStairAndTheNeedlesFinaleEndsInTheWin) {
   ASSERT_GT(walk, finale);
   EXPECT_NEAR(timeOf(t, walk) - timeOf(t, finale), 3.0, kFrame + 1e-6) << "after the camera widens";
 
+  // The finale played is the wedge under the needle as the tap holds it, and its multiplier pays.
+  const auto needle = t.all("dump", {{"object", "Needle"}});
+  ASSERT_EQ(needle.size(), 1u);
+  double angle = needle[0]["localEuler"][2].get<double>();
+  if (angle > 180) angle -= 360;
+  const char* const musics[] = {"X2Bg", "Disco_Bg", "Pool_Bg", "LoveBgX5"};
+  int multiplier = 0;
+  for (int k = 0; k < 4; ++k)
+    if (t.find("audio", {{"source", "BackGround_AudioSource"}, {"action", "play"}, {"clip", musics[k]}}, stop) == finale) multiplier = k + 2;
+  ASSERT_GT(multiplier, 0);
+  const double wedgeTop = 80.0 - 40.0 * (multiplier - 2);  // x2 spans 80 to 40 degrees, x3 40 to 0, ...
+  EXPECT_LE(angle, wedgeTop + 0.5) << "x" << multiplier << " played with the needle at " << angle;
+  EXPECT_GE(angle, wedgeTop - 40.0 - 0.5) << "x" << multiplier << " played with the needle at " << angle;
+
   const int win = t.find("active", {{"object", "GameWinScreen"}, {"value", true}}, walk);
   ASSERT_GT(win, walk) << "the finale ends in the win screen";
-  EXPECT_TRUE(t.has("text", {{"object", "CoinBar_WinScreen"}, {"value", std::to_string(wealth)}})) << "the finale leaves the reward";
-  EXPECT_EQ(t.endStore()["CoinBarUp"], wealth);
+  EXPECT_TRUE(t.has("text", {{"object", "CoinBar_WinScreen"}, {"value", std::to_string(wealth) + " x" + std::to_string(multiplier)}}))
+      << "the win screen shows the reward and its multiplier";
+  EXPECT_EQ(t.endStore()["CoinBarUp"], wealth * multiplier) << "and banks their product";
 }
 
 TEST_F(PlayRun, ARunNobodySteersCrashesBeforeTheFinish) {

@@ -189,7 +189,7 @@ TEST_P(NetworkGateAtLaunch, OfflineOnlyTheFirstTemplateIsBuilt) {
   } else {
     EXPECT_TRUE(levelsBuilt(t, 0).empty());
     EXPECT_FALSE(t.has("sky"));
-    EXPECT_FALSE(t.has("text", {{"object", "LevelText"}}));
+    EXPECT_TRUE(t.has("text", {{"object", "LevelText"}, {"value", "LEVEL 1"}})) << "the player's level (stage 0)";
     EXPECT_TRUE(t.has("active", {{"object", "NoInternetNotice"}, {"value", true}}));
   }
 }
@@ -199,16 +199,26 @@ INSTANTIATE_TEST_SUITE_P(Shell, NetworkGateAtLaunch, testing::Values(GateCase{0,
                            return "Level" + std::to_string(info.param.storedLevel) + (info.param.builds ? "Builds" : "Waits");
                          });
 
-TEST_F(ShellRun, NextLevelOfflineCountsTheLevelButKeepsTheOldOne) {
-  const AppResult r = run("shell_next_level.jsonl", {"--set", "accept=1", "--network", "offline", "--seconds", "4"});
+// NEXT offline counts the level and keeps the old one until the network returns; then the level
+// the counters name is built by itself, and the counters are not moved again.
+TEST_F(ShellRun, NextLevelOfflineCountsTheLevelAndBuildsItWhenTheNetworkReturns) {
+  const AppResult r = run("shell_next_level_offline.jsonl", {"--set", "accept=1", "--network", "offline", "--seconds", "7"});
   const TraceFile& t = r.trace;
   const int from = firstLineAt(t, 3.5);
-  EXPECT_EQ(levelsBuilt(t, 0), std::vector<std::string>{"Levels/Level 1"}) << "Level 0 is built offline, Level 1 is not";
+  const int online = firstLineAt(t, 5.0);
+  EXPECT_EQ(levelsBuilt(t, 0), (std::vector<std::string>{"Levels/Level 1", "Levels/Level 2"}));
+  EXPECT_EQ(levelsBuilt(t, online), std::vector<std::string>{"Levels/Level 2"}) << "Level 1 waits for the network";
   EXPECT_EQ(storeWrites(t, "Level", from), std::vector<int>{1});
   EXPECT_EQ(storeWrites(t, "Stage", from), std::vector<int>{1});
-  EXPECT_FALSE(t.has("destroy", {{"object", "GenerateLevels"}}));
-  EXPECT_TRUE(linesOf(t, "text", {{"object", "LevelText"}}, from).empty()) << "the label keeps LEVEL 1";
+  const int destroyed = t.find("destroy", {{"object", "GenerateLevels"}});
+  EXPECT_GE(destroyed, online);
+  EXPECT_EQ(linesOf(t, "text", {{"object", "LevelText"}}, from, online).size(), 1u);
+  EXPECT_GE(t.find("text", {{"object", "LevelText"}, {"value", "LEVEL 2"}}, from), 0) << "the label names the level that waits";
   EXPECT_GE(t.find("active", {{"object", "NoInternetNotice"}, {"value", true}}, from), 0);
+  const int built = t.find("instantiate", {{"template", "Levels/Level 2"}});
+  EXPECT_LE(timeOf(t, built) - 5.0, 1.0) << "within a second of the network's return";
+  EXPECT_EQ(t.endStore()["Level"], 1);
+  EXPECT_EQ(t.endStore()["Stage"], 1);
 }
 
 // --- review rule -------------------------------------------------------------------------------
@@ -401,7 +411,8 @@ TEST_F(ShellRun, TheLoseScreenOpensOneSecondAfterTheCrashUnlessTheLevelIsRebuilt
 
 TEST_F(ShellRun, TheWinScreenBanksTheRewardFliesTenSoundingCoinsAndTheTripleClaimTenMore) {
   // 3.2 s the runner lands on the first stair (an ordinary landing: the walk-off starts `win`);
-  // 13 s the triple claim, with its video; 14 s the video is closed.
+  // 13 s the triple claim, with its video; 13.5 s its reward; 14 s the video is closed; 14.5 s a
+  // second press.
   const AppResult r = run("shell_win_triple_claim.jsonl", {"--set", "accept=1", "--set", "CoinBarUp=40", "--seconds", "15.5"});
   const TraceFile& t = r.trace;
   const int opened = t.find("active", {{"object", "GameWinScreen"}, {"value", true}});
@@ -435,19 +446,27 @@ TEST_F(ShellRun, TheWinScreenBanksTheRewardFliesTenSoundingCoinsAndTheTripleClai
   EXPECT_EQ(frameOf(t, firstLanding.front()), frameOf(t, firstLanding.back()));
   EXPECT_NEAR(timeOf(t, firstLanding.front()) - timeOf(t, opened), 0.8, 0.02);
 
-  // The triple claim: ten more coins, the total plus three times the reward, and a video that
-  // earns no skip.
+  // The triple claim: a video that earns no skip; nothing at the press, then at the video's reward
+  // ten more coins, the total plus three times the reward (0 here) and the counter showing it.
   int coinsAtPress = 0;
   for (int i : linesOf(t, "instantiate", {{"template", "Prefabs/UI/RewardCoin"}}, opened)) coinsAtPress += frameOf(t, i) == frameOf(t, press);
-  EXPECT_EQ(coinsAtPress, 10);
-  EXPECT_EQ(storeWrites(t, "CoinBarUp", banked + 1), std::vector<int>{40});
+  EXPECT_EQ(coinsAtPress, 0) << "nothing is paid at the press";
   EXPECT_GE(t.find("ad", {{"event", "opening"}}, press), 0);
+  const int earned = t.find("ad", {{"event", "reward"}}, press);
+  ASSERT_GE(earned, 0);
+  const auto paidCoins = linesOf(t, "instantiate", {{"template", "Prefabs/UI/RewardCoin"}}, press);
+  ASSERT_EQ(paidCoins.size(), 10u) << "one payment for the two presses";
+  EXPECT_EQ(frameOf(t, paidCoins.front()), frameOf(t, earned));
+  EXPECT_EQ(storeWrites(t, "CoinBarUp", banked + 1), std::vector<int>{40});
+  const int counterNow = t.find("text", {{"object", "CoinBarUp"}, {"value", "40"}}, earned);
+  ASSERT_GE(counterNow, 0);
+  EXPECT_EQ(frameOf(t, counterNow), frameOf(t, earned)) << "the counter shows the new total at once";
   const int closed = t.find("ad", {{"event", "closed"}}, press);
   ASSERT_GE(closed, 0);
   const auto secondLanding = linesOf(t, "audio", coinSound, press);
   ASSERT_EQ(secondLanding.size(), 10u);
   EXPECT_EQ(frameOf(t, secondLanding.front()), frameOf(t, secondLanding.back()));
-  EXPECT_TRUE(linesOf(t, "text", {{"object", "CoinBarUp"}}, press).empty()) << "the triple claim leaves the counter";
+  EXPECT_EQ(linesOf(t, "ad", {{"event", "opening"}}, press).size(), 1u) << "the second press, after the payment, shows no video";
   EXPECT_TRUE(levelsBuilt(t, closed).empty()) << "the triple claim's video skipped the level";
   EXPECT_GE(t.find("active", {{"object", "ClaimNext"}, {"value", true}}, claimShown), 0);
 

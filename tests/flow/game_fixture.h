@@ -171,6 +171,9 @@ class GameShell : public ::testing::Test {
     u.GameOverScreen = object("GameOverScreen", false);
     u.RateUsScr = object("RateUsScr", false);
     u.NoInternetNotice = object("NoInternetNotice", false);
+    u.SkipButton = &scene.createObject("SkipLevel", &u.InGameScreen->transform());
+    u.NoVideoNote = &scene.createObject("NoVideoNote", &u.GameWinScreen->transform());
+    u.NoVideoNote->setActive(false);
     u.splashScreen = object("splashScreen", false);
     u.splashloading = &scene.createObject("splashloading", &u.splashScreen->transform()).addComponent<Image>();
     u.LevelText = &textObject("LevelText", *u.StartScreen);

@@ -8,6 +8,7 @@
 #include "flow/game_fixture.h"
 #include "keys/stored_keys.h"
 #include "platform/animation/animation.h"
+#include "platform/core/log.h"
 
 namespace bd::testing {
 namespace {
@@ -17,10 +18,11 @@ using ::testing::IsEmpty;
 
 class GameManagerTest : public GameShell {
  protected:
-  // Builds the shell and runs the first frame (the first level build).
+  // Builds the shell and runs the first frame (the first level build) and the next, so that what
+  // the test calls next is not dropped as a second build in the first one's frame.
   void start() {
     addGameManager();
-    frames(1);
+    frames(2);
   }
   std::vector<std::string> builds(size_t from = 0) const { return lines("instantiate", from); }
   std::string label() { return uiText("LevelText").text; }
@@ -186,7 +188,7 @@ TEST_F(GameManagerTest, OfflineBuildOfALaterLevelStopsAtTheGateAndSaysSo) {
   EXPECT_THAT(lines("destroy", from), IsEmpty());
   EXPECT_TRUE(oldHolder);
   EXPECT_EQ(levelObject()->name(), "Level 4");
-  EXPECT_EQ(label(), "LEVEL 4");
+  EXPECT_EQ(label(), "LEVEL 5") << "the label names the level the build waits to make";
   EXPECT_FALSE(game->IsStart);
   EXPECT_EQ(ui->Coin, 0);
   EXPECT_TRUE(screen("StartScreen")->activeSelf());
@@ -198,6 +200,107 @@ TEST_F(GameManagerTest, OfflineBuildOfALaterLevelStopsAtTheGateAndSaysSo) {
   EXPECT_THAT(builds(from), ElementsAre("instantiate template=Levels/Level 5"));
   EXPECT_EQ(label(), "LEVEL 5");
   EXPECT_FALSE(screen("NoInternetNotice")->activeSelf());
+}
+
+// Launched offline with progress, the player sees the level the build waits for; the build runs
+// by itself soon after the network is back, from the counters as they stand.
+TEST_F(GameManagerTest, AWaitingBuildRunsWithinASecondOfTheNetworksReturn) {
+  store().setInt(keys::Level, 3);
+  store().setInt(keys::Stage, 3);
+  device.overrideNetwork(false);
+  start();
+  EXPECT_THAT(builds(), IsEmpty());
+  EXPECT_EQ(label(), "LEVEL 4");
+  EXPECT_TRUE(game->buildWaiting());
+  seconds(3.0f);
+  EXPECT_THAT(builds(), IsEmpty()) << "still offline";
+  const size_t from = events.size();
+  device.overrideNetwork(true);
+  seconds(1.0f);
+  EXPECT_THAT(builds(from), ElementsAre("instantiate template=Levels/Level 4"));
+  EXPECT_FALSE(game->buildWaiting());
+  EXPECT_FALSE(screen("NoInternetNotice")->activeSelf());
+  EXPECT_EQ(label(), "LEVEL 4");
+  EXPECT_THAT(lines("store", from), IsEmpty()) << "the counters are not moved again";
+  seconds(2.0f);
+  EXPECT_THAT(builds(from), ElementsAre("instantiate template=Levels/Level 4")) << "once";
+}
+
+TEST_F(GameManagerTest, ATapOnTheStartScreenRetriesTheWaitingBuildAndDoesNotStartTheOldLevel) {
+  store().setInt(keys::Level, 3);
+  store().setInt(keys::Stage, 3);
+  start();
+  device.overrideNetwork(false);
+  game->NextLevel();
+  frames(1);
+  EXPECT_EQ(store().getInt(keys::Level), 4);
+  game->TapFunction();
+  EXPECT_FALSE(game->IsStart) << "the old level is not played while the next one waits";
+  EXPECT_TRUE(screen("StartScreen")->activeSelf());
+  frames(1);
+  const size_t from = events.size();
+  device.overrideNetwork(true);
+  game->TapFunction();
+  EXPECT_THAT(builds(from), ElementsAre("instantiate template=Levels/Level 5")) << "the template the counters name";
+  EXPECT_FALSE(game->IsStart);
+  EXPECT_EQ(store().getInt(keys::Level), 4);
+  EXPECT_EQ(store().getInt(keys::Stage), 4);
+  EXPECT_EQ(label(), "LEVEL 5");
+  frames(1);
+  game->TapFunction();
+  EXPECT_TRUE(game->IsStart) << "the next tap starts the new level";
+}
+
+TEST_F(GameManagerTest, TwoBuildsInOneFrameLeaveOneLevelAndCountOnce) {
+  start();
+  LogCapture log;
+  game->NextLevel();
+  game->NextLevel();
+  game->SkipLevel();
+  frames(1);
+  EXPECT_EQ(store().getInt(keys::Level), 1);
+  EXPECT_EQ(store().getInt(keys::Stage), 1);
+  int holders = 0;
+  for (GameObject* o : scene.allObjects()) holders += o->name() == "GenerateLevels";
+  EXPECT_EQ(holders, 1);
+  EXPECT_EQ(holder()->transform().childCount(), 1);
+  EXPECT_EQ(levelObject()->name(), "Level 2");
+  EXPECT_EQ(log.lines().size(), 2u);
+  EXPECT_TRUE(log.contains("a level was already built in this frame"));
+  game->NextLevel();
+  EXPECT_EQ(levelObject()->name(), "Level 3") << "the next frame builds again";
+}
+
+// The old level's camera moves and sequences end with the build: none of them reaches the new
+// level's camera or screens, and no completion of theirs runs.
+TEST_F(GameManagerTest, ABuildEndsTheOldLevelsCameraTweensAndSequences) {
+  struct Finale : Behaviour {
+    UIManager* ui = nullptr;
+    Sequence showWinSoon() {
+      co_await nextFrame();
+      ui->GameWinScreen->setActive(true);
+    }
+  };
+  start();
+  Camera& camera = *cameraObject->getComponent<Camera>();
+  GameObject& runner = levelObject()->transform().find("Runner")->gameObject();
+  cameraObject->transform().setParent(&runner.transform(), true);
+  int completions = 0;
+  engine.tweens().fieldOfView(camera, 95, 0.5f).onComplete([&] { ++completions; });
+  engine.tweens().moveLocal(cameraObject->transform(), Vec3(1.9f, 8, -11), 0.5f).onComplete([&] { ++completions; });
+  engine.tweens().moveLocal(runner.transform(), Vec3(0, 0, 30), 0.5f).onComplete([&] { ++completions; });
+  Finale& finale = runner.addComponent<Finale>();
+  finale.ui = ui;
+  frames(29);
+  finale.startSequence(finale.showWinSoon());
+  game->NextLevel();
+  frames(40);
+  EXPECT_EQ(completions, 0);
+  EXPECT_FLOAT_EQ(camera.fieldOfView, 60.0f);
+  EXPECT_NEAR(glm::distance(cameraObject->transform().position(), game->Campos), 0.0f, 1e-4f);
+  EXPECT_NEAR(glm::distance(cameraObject->transform().eulerAngles(), game->Camrotation), 0.0f, 1e-3f);
+  EXPECT_FALSE(screen("GameWinScreen")->activeSelf());
+  EXPECT_EQ(engine.tweens().count(), 0u);
 }
 
 TEST_F(GameManagerTest, OfflineFirstLevelIsBuilt) {
@@ -236,7 +339,7 @@ TEST_F(GameManagerTest, SplashShowsForThreeSecondsOnceAfterConsent) {
   store().setInt(keys::Accept, 1);
   start();
   EXPECT_TRUE(screen("splashScreen")->activeSelf());
-  EXPECT_FLOAT_EQ(ui->splashloading->fillAmount, 0.0f);
+  EXPECT_LT(ui->splashloading->fillAmount, 0.02f) << "one frame into a bar that started empty";
   EXPECT_FALSE(game->firstSplash());
   seconds(1.5f);
   EXPECT_GT(ui->splashloading->fillAmount, 0.3f);
@@ -257,6 +360,7 @@ TEST_F(GameManagerTest, RateUsScreenAtStageOneAndEveryFifthStage) {
   start();
   std::vector<int> shownAt;
   for (int stage = 0; stage <= 15; ++stage) {
+    frames(1);  // one build a frame
     ui->RateUsScr->setActive(false);
     store().setInt(keys::Stage, stage);
     game->RestartGame();
@@ -269,12 +373,13 @@ TEST_F(GameManagerTest, RateUsAnswers) {
   store().setInt(keys::Stage, 5);
   addGameManager().RateUsAddress = "https://store.example/bullion-dash";
   game->MoreGamesAddress = "https://store.example/more";
-  frames(1);
+  frames(2);
   ASSERT_TRUE(ui->RateUsScr->activeSelf());
   game->RateusCancel();
   EXPECT_FALSE(ui->RateUsScr->activeSelf());
   EXPECT_EQ(store().getInt(keys::RateUs), 0);
   game->RestartGame();
+  frames(1);
   EXPECT_TRUE(ui->RateUsScr->activeSelf()) << "a cancel lets the prompt come back";
 
   game->RateUsLink();

@@ -69,16 +69,40 @@ TEST_F(WinSequenceTest, FirstWinOnAFreshStoreStoresTheReward) {
   EXPECT_EQ(store().getInt(keys::CoinBarUp), 57);
 }
 
-TEST_F(WinSequenceTest, EachTripleClaimAddsThreeTimesTheRewardWithoutTouchingTheCounter) {
+// The win banks the level's reward times the finale's multiplier and shows both; an ordinary
+// landing's multiplier is 1 and shows the reward alone.
+TEST_F(WinSequenceTest, TheWinBanksTheRewardTimesTheFinalesMultiplier) {
+  struct Case {
+    int multiplier;
+    const char* shownText;
+    int banked;
+  };
+  for (const Case& c : {Case{1, "100", 100}, Case{2, "100 x2", 200}, Case{4, "100 x4", 400}, Case{5, "100 x5", 500}}) {
+    SCOPED_TRACE(c.shownText);
+    store().setInt(keys::CoinBarUp, 0);
+    ui->Multiplier = c.multiplier;
+    win(100);
+    seconds(5.8f);
+    EXPECT_EQ(uiText("CoinBar_WinScreen").text, c.shownText);
+    EXPECT_EQ(store().getInt(keys::CoinBarUp), c.banked);
+    EXPECT_EQ(uiText("CoinBarUp").text, std::to_string(c.banked));
+  }
+}
+
+TEST_F(WinSequenceTest, WithNoVideoToShowTheTripleClaimPaysNothingAndSaysSoForAMoment) {
   win(20);
   seconds(5.8f);
-  ASSERT_EQ(uiText("CoinBarUp").text, "20");
+  ASSERT_EQ(store().getInt(keys::CoinBarUp), 20);
+  const size_t coinsBefore = coins().size();
   ui->Claim3xfun();
-  EXPECT_EQ(store().getInt(keys::CoinBarUp), 80);
   ui->Claim3xfun();
-  EXPECT_EQ(store().getInt(keys::CoinBarUp), 140);
-  EXPECT_EQ(uiText("CoinBarUp").text, "20");
-  seconds(1.0f);
+  EXPECT_EQ(store().getInt(keys::CoinBarUp), 20);
+  EXPECT_EQ(coins().size(), coinsBefore) << "no coins fly for nothing";
+  EXPECT_TRUE(shown("NoVideoNote"));
+  seconds(1.9f);
+  EXPECT_TRUE(shown("NoVideoNote"));
+  seconds(0.2f);
+  EXPECT_FALSE(shown("NoVideoNote"));
   EXPECT_EQ(uiText("CoinBarUp").text, "20");
 }
 

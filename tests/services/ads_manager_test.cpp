@@ -1,5 +1,7 @@
 // Rewarded videos through the local ad network: loading, showing, the reward, the close that
 // skips the level, no fill, failures to show and the shared instance.
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +17,8 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+
+class SequenceHostForAds : public Behaviour {};
 
 class AdsManagerTest : public GameShell {
  protected:
@@ -144,22 +148,87 @@ TEST_F(AdsManagerTest, AVideoWithoutSkipOnlyRequestsTheNextOne) {
                                            "ad event=closed unit=rewarded-unit", "ad event=request unit=rewarded-unit"));
 }
 
-TEST_F(AdsManagerTest, TheTripleClaimButtonShowsAVideoThatSkipsNothing) {
-  AdsManager& ads = loaded();
+// The triple claim is paid by its video's own reward notification, once per win, and the counter
+// shows the new total at once; a video closed before its reward pays nothing; no video, no pay.
+struct ClaimCase {
+  const char* name;
+  bool fill;        // the network serves videos
+  bool watchToEnd;  // the player lets the countdown run out
+  int presses;
+  int paid;         // total after the win's 20
+  bool note;        // "No video available" shown
+};
+
+class TripleClaim : public AdsManagerTest, public ::testing::WithParamInterface<ClaimCase> {};
+
+TEST_P(TripleClaim, PaysOnTheVideosRewardOnly) {
+  const ClaimCase& c = GetParam();
+  network.settings().fill = c.fill;
+  AdsManager& ads = start();
+  seconds(1.0f);
   ui->Coin = 20;
+  store().setInt(keys::CoinBarUp, 20);
   GameObject& triple = scene.createObject("Claim3x");
   Button& button = triple.addComponent<Button>();
-  button.targets = {Ref<GameObject>(&ui->gameObject()), Ref<GameObject>(&ads.gameObject())};
-  button.operations = {"UIManager.Claim3xfun", "AdsManager.ShowRewardedVideo"};
+  button.targets = {Ref<GameObject>(&ui->gameObject())};
+  button.operations = {"UIManager.Claim3xfun"};
   ASSERT_TRUE(button.bindingErrors().empty());
   const size_t from = events.size();
-  ASSERT_TRUE(pressButton(triple));
-  EXPECT_EQ(store().getInt(keys::CoinBarUp), 60) << "granted at the press";
-  EXPECT_TRUE(network.videoPlaying());
-  network.closeVideo();
+  for (int press = 0; press < c.presses; ++press) {
+    const int before = store().getInt(keys::CoinBarUp);
+    ASSERT_TRUE(pressButton(triple));
+    EXPECT_EQ(store().getInt(keys::CoinBarUp), before) << "nothing at the press";
+    if (network.videoPlaying()) {
+      if (c.watchToEnd) network.finishCountdown();
+      network.closeVideo();
+    }
+    seconds(1.0f);
+  }
+  EXPECT_EQ(store().getInt(keys::CoinBarUp), c.paid);
+  if (c.paid > 20) EXPECT_THAT(lines("text", from), ::testing::Contains("text object=CoinBarUp value=" + std::to_string(c.paid)));
+  const std::vector<std::string> shown = lines("active", from);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), "active object=NoVideoNote value=true") > 0, c.note);
+  EXPECT_FALSE(getField<bool>(ads, "isSkipVideo"));
   frames(2);
   EXPECT_THAT(builds(from), ::testing::Not(::testing::Contains(::testing::HasSubstr("Levels/"))));
-  EXPECT_EQ(store().getInt(keys::Level), 0);
+  EXPECT_EQ(store().getInt(keys::Level), 0) << "a claim video skips nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Claims, TripleClaim,
+                         ::testing::Values(ClaimCase{"WatchedOnce", true, true, 1, 80, false},
+                                           ClaimCase{"WatchedTwicePaysOnce", true, true, 2, 80, false},
+                                           ClaimCase{"ClosedEarlyPaysNothing", true, false, 1, 20, false},
+                                           ClaimCase{"ClosedEarlyThenWatched", true, false, 2, 20, false},
+                                           ClaimCase{"NoVideo", false, true, 3, 20, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A video paid for the claim on one win does not pay again on the next; the next win's claim
+// pays three times that win's reward.
+TEST_F(AdsManagerTest, TheClaimIsOncePerWinAndTriplesThatWinsBankedReward) {
+  start();
+  seconds(1.0f);
+  GameObject& runner = scene.createObject("Runner");
+  Behaviour& host = runner.addComponent<SequenceHostForAds>();
+  ui->Coin = 10;
+  ui->Multiplier = 3;
+  host.startSequence(ui->win());
+  seconds(5.8f);
+  ASSERT_EQ(store().getInt(keys::CoinBarUp), 30);
+  ui->Claim3xfun();
+  network.finishCountdown();
+  network.closeVideo();
+  seconds(1.0f);
+  EXPECT_EQ(store().getInt(keys::CoinBarUp), 30 + 90);
+  ui->Coin = 7;
+  ui->Multiplier = 1;
+  host.startSequence(ui->win());
+  seconds(5.8f);
+  ASSERT_EQ(store().getInt(keys::CoinBarUp), 127);
+  ui->Claim3xfun();
+  network.finishCountdown();
+  network.closeVideo();
+  seconds(1.0f);
+  EXPECT_EQ(store().getInt(keys::CoinBarUp), 127 + 21);
 }
 
 TEST_F(AdsManagerTest, NoFillShowsNothingAndTheNextShownVideoStillSkips) {

@@ -106,11 +106,16 @@ def scenarios():
         # The good line through the first tier changes, the gauge on the trace.
         "play_tiers.jsonl": steering(1) + dumps([time_at(1, turns[0].start)]),
         # Bars and the gates of the first stretch, then a line that leaves the gold and takes the good
-        # gates to an ordinary landing and the win screen; then the triple claim, and its video closed.
+        # gates to an ordinary landing and the win screen; a press where the skip control was, on the
+        # stairs; then the triple claim, its video watched to its reward and closed.
         "play_ordinary_win.jsonl": steering(1, gold_until=MODEST_GOLD_UNTIL) + dumps([4.0, time_at(1, 20.0), time_at(1, turns[0].start), finish - 0.4])
-        + [{"at": at(finish + 18.0), "do": "press", "object": "WinClaim_Btn"}, {"at": at(finish + 19.0), "do": "ad", "event": "close"}],
+        + [{"at": at(finish + 1.0), "do": "press", "object": "SkipLevel"},
+           {"at": at(finish + 18.0), "do": "press", "object": "WinClaim_Btn"}, {"at": at(finish + 18.5), "do": "ad", "event": "finish"},
+           {"at": at(finish + 19.0), "do": "ad", "event": "close"}],
         # The good line to the top landing, the needle tapped once the gauge shows, the finale and the win.
-        "play_top_landing.jsonl": steering(1) + dumps([finish - 0.4, finish + GAUGE_SHOWN - 0.2]) + tap(finish + GAUGE_SHOWN + 0.6, finish + GAUGE_SHOWN + 0.7),
+        # The needle is dumped as the tap holds it.
+        "play_top_landing.jsonl": steering(1) + dumps([finish - 0.4, finish + GAUGE_SHOWN - 0.2]) + tap(finish + GAUGE_SHOWN + 0.6, finish + GAUGE_SHOWN + 0.7)
+        + dumps([finish + GAUGE_SHOWN + 0.65], ("object", "Needle")),
         # Level 2 with no steering at all: the careless run.
         "play_careless.jsonl": steering(2, careless=True),
     }

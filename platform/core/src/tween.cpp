@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/core/log.h"
 #include "platform/render/rendering.h"
@@ -137,6 +138,31 @@ void Tweens::playAll() {
   if (trace_) trace_->tweens("play");
 }
 
+const GameObject* Tweens::ownerOf(Kind kind, Handle target, void* object) {
+  if (!handles::alive(target)) return nullptr;
+  switch (kind) {
+    case Kind::Fov: return &static_cast<Camera*>(object)->gameObject();
+    case Kind::Fill: return &static_cast<Image*>(object)->gameObject();
+    default: return &static_cast<Transform*>(object)->gameObject();
+  }
+}
+
+bool Tweens::aimedAt(Kind kind, Handle target, void* object, const GameObject& o, Subtree subtree) {
+  const GameObject* owner = ownerOf(kind, target, object);
+  if (!owner) return false;
+  return owner == &o || (subtree == Subtree::Include && owner->transform().isChildOf(o.transform()));
+}
+
+size_t Tweens::kill(const GameObject& object, Subtree subtree) {
+  const size_t before = tweens_.size();
+  tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(),
+                               [&](const Tween& t) { return aimedAt(t.kind, t.target, t.object, object, subtree); }),
+                tweens_.end());
+  for (Completion& c : completed_)
+    if (c.fn && aimedAt(c.kind, c.target, c.object, object, subtree)) c.fn = nullptr;
+  return before - tweens_.size();
+}
+
 // The same path as a spherical interpolation, with one sine and cosine a frame.
 Quat Tweens::turned(const Tween& t, float k) {
   const float half = 0.5f * t.turnAngle * k;
@@ -195,7 +221,7 @@ void Tweens::advance(float dt) {
           if (t.loopType == LoopType::Yoyo) t.forward = !t.forward;
         } else {
           keep = false;
-          if (t.onComplete) completed_.push_back(std::move(t.onComplete));
+          if (t.onComplete) completed_.push_back(Completion{t.kind, t.target, t.object, std::move(t.onComplete)});
         }
       }
     }
@@ -210,7 +236,8 @@ void Tweens::advance(float dt) {
   // Completion callbacks run after every tween has written, in creation order; they may start new
   // tweens, which wait for the next frame.
   for (size_t i = 0; i < completed_.size(); ++i) {
-    auto fn = std::move(completed_[i]);
+    auto fn = std::exchange(completed_[i].fn, nullptr);
+    if (!fn) continue;  // killed by an earlier callback
     try {
       fn();
     } catch (const std::exception& e) {

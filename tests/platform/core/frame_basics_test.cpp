@@ -95,6 +95,50 @@ TEST(EventTest, HandlersMayRemoveThemselvesAndOthersWhileRaised) {
   EXPECT_EQ(event.size(), 1u);
 }
 
+TEST(EventTest, AHandlerAddedWhileRaisedIsFirstCalledAtTheNextRaise) {
+  struct Late {
+    int calls = 0;
+    void on(int) { ++calls; }
+  };
+  struct Adder {
+    Event<int>* event = nullptr;
+    Late* late = nullptr;
+    void on(int) { event->add<&Late::on>(late); }
+  };
+  Event<int> event;
+  Late late;
+  Adder adder{&event, &late};
+  event.add<&Adder::on>(&adder);
+  event.raise(1);
+  EXPECT_EQ(late.calls, 0) << "not in the raise that added it";
+  event.raise(2);
+  EXPECT_EQ(late.calls, 1);
+  EXPECT_EQ(event.size(), 2u);
+}
+
+TEST(EventTest, ASubscriberDestroyedWithoutUnsubscribingIsSkippedAndDropped) {
+  struct Listener : Behaviour {
+    int* calls = nullptr;
+    void on(int) { ++*calls; }
+  };
+  Engine engine;
+  Event<int> event;
+  int goneCalls = 0, keptCalls = 0;
+  GameObject& gone = engine.scene().createObject("Gone");
+  gone.addComponent<Listener>().calls = &goneCalls;
+  Listener& kept = engine.scene().createObject("Kept").addComponent<Listener>();
+  kept.calls = &keptCalls;
+  event.add<&Listener::on>(gone.getComponent<Listener>());
+  event.add<&Listener::on>(&kept);
+  engine.scene().destroy(gone);
+  runFrames(engine, 1);
+  EXPECT_EQ(event.size(), 1u);
+  event.raise(1);
+  EXPECT_EQ(goneCalls, 0);
+  EXPECT_EQ(keptCalls, 1);
+  EXPECT_EQ(event.size(), 1u);
+}
+
 TEST(EventTest, ThrowingHandlerLeavesTheEventUsable) {
   struct Handler {
     bool fail = false;

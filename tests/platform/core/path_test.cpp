@@ -56,6 +56,16 @@ TEST_F(PathTest, PassesThroughEveryControlPointInTheObjectsPose) {
   EXPECT_GT(path.length(), 90.0f);
 }
 
+// The ends are mirrored, so the path leaves its first point along its first segment and reaches
+// its last along its last segment.
+TEST_F(PathTest, TheEndsRunAlongTheirFirstAndLastSegments) {
+  setPoints({{0, 0, 0}, {0, 0, 20}, {20, 0, 40}});
+  const Vec3 first = path.directionAtDistance(0.0f, EndOfPathMode::Stop);
+  const Vec3 last = path.directionAtDistance(path.length(), EndOfPathMode::Stop);
+  EXPECT_GT(glm::dot(first, Vec3(0, 0, 1)), std::cos(glm::radians(2.0f))) << first.x << " " << first.z;
+  EXPECT_GT(glm::dot(last, glm::normalize(Vec3(1, 0, 1))), std::cos(glm::radians(2.0f))) << last.x << " " << last.z;
+}
+
 TEST_F(PathTest, ClosestDistanceToAPointBesideThePath) {
   winding();
   for (float d : {3.0f, 27.5f, 44.0f, 80.0f}) {

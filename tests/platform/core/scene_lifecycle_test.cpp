@@ -141,6 +141,21 @@ TEST_F(SceneLifecycle, DestroyTakesEffectAtTheEndOfTheFrame) {
   EXPECT_EQ(journal, (Journal{"v.create", "v.enable", "v.start", "v.update", "v.update", "v.disable", "v.destroy"}));
 }
 
+TEST_F(SceneLifecycle, RefsCompareByWhatTheyReachSoAGoneObjectEqualsNull) {
+  GameObject& a = scene.createObject("A");
+  GameObject& b = scene.createObject("B");
+  Ref<GameObject> refA(&a), againA(&a), refB(&b), none;
+  EXPECT_TRUE(refA == againA);
+  EXPECT_FALSE(refA == refB);
+  EXPECT_FALSE(refA == none);
+  scene.destroy(a);
+  scene.destroy(b);
+  runFrames(engine, 1);
+  EXPECT_TRUE(refA == none) << "a reference to a destroyed object reads null";
+  EXPECT_TRUE(refA == refB) << "two gone objects both read null";
+  EXPECT_TRUE(refA == static_cast<GameObject*>(nullptr));
+}
+
 TEST_F(SceneLifecycle, DelayedDestroyWaitsForGameTime) {
   GameObject& o = scene.createObject("Later");
   Ref<GameObject> ref(&o);

@@ -53,6 +53,41 @@ TEST_F(SequenceTest, NextFrameResumesOncePerFrame) {
   EXPECT_EQ(engine.sequences().running(), 0u);
 }
 
+// Started from an update, a sequence runs there up to its first wait and suspends inside the
+// update; the frame's own resume step, later in that frame, does not resume it.
+TEST_F(SequenceTest, StartedInsideAnUpdateItSuspendsThereAndResumesNextFrame) {
+  struct Starter : Behaviour {
+    Stepper* stepper = nullptr;
+    bool inUpdate = false;
+    std::vector<bool> markedInUpdate;
+    int64_t startFrame = -1;
+    void onUpdate() override {
+      inUpdate = true;
+      if (startFrame < 0 && engine().clock().frameCount() == 3) {
+        startFrame = engine().clock().frameCount();
+        startSequence(run());
+      }
+      inUpdate = false;
+    }
+    Sequence run() {
+      markedInUpdate.push_back(inUpdate);
+      stepper->mark();
+      co_await nextFrame();
+      markedInUpdate.push_back(inUpdate);
+      stepper->mark();
+      co_await wait(0.1f);
+      stepper->mark();
+    }
+  };
+  Starter& starter = scene.createObject("Starter").addComponent<Starter>();
+  starter.stepper = &stepper;
+  runFrames(engine, 12);
+  ASSERT_EQ(starter.startFrame, 3);
+  EXPECT_EQ(stepper.steps, (std::vector<int64_t>{3, 4, 10}));
+  EXPECT_EQ(starter.markedInUpdate, (std::vector<bool>{true, false}));
+  EXPECT_EQ(engine.sequences().running(), 0u);
+}
+
 TEST_F(SequenceTest, SecondsAreGameTime) {
   stepper.startSequence(waitThenMark(&stepper, 0.5f, 2));
   runFrames(engine, 29);

@@ -172,6 +172,65 @@ TEST_F(TweenTest, DestroyedTargetEndsItsTweenWithoutCallingBack) {
   EXPECT_EQ(tweens.count(), 0u);
 }
 
+TEST_F(TweenTest, CompletionsDueInOneFrameRunInCreationOrder) {
+  std::vector<std::string> done;
+  Transform& other = scene.createObject("Other").transform();
+  tweens.moveLocalAxis(t, Axis::X, 1, 0.5f).onComplete([&] { done.push_back("first"); });
+  tweens.moveLocalAxis(other, Axis::Y, 1, 0.5f).onComplete([&] { done.push_back("second"); });
+  tweens.moveLocalAxis(t, Axis::Z, 1, 0.5f).onComplete([&] { done.push_back("third"); });
+  runFrames(engine, 30);
+  EXPECT_EQ(done, (std::vector<std::string>{"first", "second", "third"}));
+}
+
+// A kill aimed at an object ends its tweens where they stand, with no callback; a subtree kill
+// reaches its descendants' tweens too, a plain one only the object's own; other objects go on.
+TEST_F(TweenTest, KillEndsAnObjectsTweensWithoutCallingBack) {
+  struct Case {
+    const char* name;
+    Subtree subtree;
+    bool childKilled;
+  };
+  for (const Case& c : {Case{"own", Subtree::Exclude, false}, Case{"subtree", Subtree::Include, true}}) {
+    SCOPED_TRACE(c.name);
+    GameObject& root = scene.createObject("Root");
+    GameObject& kid = scene.createObject("Kid", &root.transform());
+    Camera& cam = root.addComponent<Camera>();
+    Image& bar = kid.addComponent<Image>();
+    GameObject& bystander = scene.createObject("Bystander");
+    std::vector<std::string> done;
+    tweens.moveLocalAxis(root.transform(), Axis::X, 10, 1.0f).ease(Ease::Linear).onComplete([&] { done.push_back("root"); });
+    tweens.fieldOfView(cam, 95, 1.0f).onComplete([&] { done.push_back("fov"); });
+    tweens.fill(bar, 1, 1.0f).onComplete([&] { done.push_back("kid"); });
+    tweens.moveLocalAxis(bystander.transform(), Axis::X, 1, 1.0f).onComplete([&] { done.push_back("bystander"); });
+    runFrames(engine, 31);
+    const float held = root.transform().localPosition().x;
+    const float fov = cam.fieldOfView;
+    EXPECT_EQ(tweens.kill(root, c.subtree), c.childKilled ? 3u : 2u);
+    runFrames(engine, 60);
+    EXPECT_FLOAT_EQ(root.transform().localPosition().x, held) << "stops where it stands";
+    EXPECT_FLOAT_EQ(cam.fieldOfView, fov);
+    std::vector<std::string> expected{"bystander"};
+    if (!c.childKilled) expected.insert(expected.begin(), "kid");
+    EXPECT_EQ(done, expected);
+    EXPECT_EQ(tweens.count(), 0u);
+    scene.destroy(root);
+    scene.destroy(bystander);
+    runFrames(engine, 1);
+  }
+}
+
+TEST_F(TweenTest, AKillFromACompletionDropsTheKilledTweensDueInTheSameFrame) {
+  Transform& other = scene.createObject("Other").transform();
+  std::vector<std::string> done;
+  tweens.moveLocalAxis(t, Axis::X, 1, 0.5f).onComplete([&] {
+    done.push_back("killer");
+    tweens.kill(other.gameObject());
+  });
+  tweens.moveLocalAxis(other, Axis::X, 1, 0.5f).onComplete([&] { done.push_back("killed"); });
+  runFrames(engine, 40);
+  EXPECT_EQ(done, (std::vector<std::string>{"killer"}));
+}
+
 TEST_F(TweenTest, FailingCallbackIsReportedAndTheOthersStillRun) {
   int calls = 0;
   tweens.moveLocalAxis(t, Axis::X, 1, 0.1f).onComplete([] { throw std::runtime_error("stack empty"); });
