@@ -9,11 +9,7 @@
 namespace bd {
 
 Engine::Engine() : store_(traced(makeMemoryStore(), trace_)), scene_(std::make_unique<Scene>(*this)) {
-  setCurrentClock(&clock_);
   logSink_ = addLogSink([this](std::string_view text) { trace_.log(std::string(text)); });
-  setMaterialObserver([this](const Material&, const std::string& property, float value) {
-    if (trace_.enabled()) trace_.record("material", {{"property", property}, {"value", value}});
-  });
 }
 
 Engine::~Engine() {
@@ -27,8 +23,6 @@ Engine::~Engine() {
   scene_.reset();
   modules_.clear();
   removeLogSink(logSink_);
-  setMaterialObserver(nullptr);
-  setCurrentClock(nullptr);
 }
 
 void Engine::setStore(std::unique_ptr<KeyValueStore> store) { store_ = traced(std::move(store), trace_); }
@@ -56,9 +50,13 @@ void Engine::loadSceneNow(int buildIndex) {
   if (sceneLoader_) sceneLoader_(*this, buildIndex);
 }
 
+void Engine::setMaterialFloat(Material& material, const std::string& property, float value) {
+  material.setFloat(property, value);
+  if (trace_.enabled()) trace_.record("material", {{"property", property}, {"value", value}});
+}
+
 void Engine::runFrame(float seconds) {
   const Stopwatch::time_point frameStart = Stopwatch::now();
-  setCurrentClock(&clock_);
   clock_.beginFrame(seconds);
   trace_.setFrame(clock_.frameCount(), clock_.time());
   tweens_.setCurrentFrame(clock_.frameCount());

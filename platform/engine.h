@@ -6,6 +6,7 @@
 //   6 tweens   7 deferred destruction and scene load   8 render
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -61,6 +62,9 @@ class Engine {
   void setResources(Resources* r) { resources_ = r; }
   // Every write of the store is recorded in the trace.
   void setStore(std::unique_ptr<KeyValueStore> store);
+
+  // Writes a material's named float (the gauge's "_Fill") and records it in this engine's trace.
+  void setMaterialFloat(Material& material, const std::string& property, float value);
 
   // The camera of the first active object tagged "MainCamera".
   Camera* mainCamera();

@@ -31,7 +31,7 @@ void Changeable_Player::describe(Describer<Changeable_Player>& d) {
 
 void Changeable_Player::onStart() {
   if (!isChange) return;
-  for (const MaterialPtr& m : PowerMaterial_List) m->setFloat("_Fill", 1.0f);
+  for (const MaterialPtr& m : PowerMaterial_List) engine().setMaterialFloat(*m, "_Fill", 1.0f);
 }
 
 void Changeable_Player::onEnable() {

@@ -18,6 +18,7 @@
 #include "platform/input/input.h"
 #include "platform/core/path.h"
 #include "platform/core/scene.h"
+#include "platform/core/tween.h"
 
 namespace bd {
 
@@ -201,7 +202,8 @@ class Player : public Behaviour {
   Sequence PartnerWait(std::string AnimName);
   void Last_20X();
   void Pos_20X();
-  void turnCameraToOffset(int k, std::function<void()> then);
+  TweenRef turnCameraToOffset(int k);
+  void flyAroundLeg(int leg);
 
   void startPath(int multiplier, float fieldOfView, bool* flag, Ref<GameObject> waypoints, int walk, void (*music)(SoundManager&));
   Sequence path_2x(int a, Ref<GameObject> Pathh);

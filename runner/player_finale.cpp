@@ -42,17 +42,15 @@ void Player::startPath(int multiplier, float fieldOfView, bool* flag, Ref<GameOb
   isMove = false;
   onnd = false;
   music(*SoundManager::instance);
-  Ref<Player> self = this;
-  engine().tweens().fieldOfView(*cam, fieldOfView, 3.0f).onComplete([self, flag, waypoints, walk] {
-    if (!self) return;
+  engine().tweens().fieldOfView(*cam, fieldOfView, 3.0f).onComplete(*this, [this, flag, waypoints, walk] {
     *flag = true;
-    self->engine().tweens().playAll();
-    self->Anim->setTrigger("EndWalk");
+    engine().tweens().playAll();
+    Anim->setTrigger("EndWalk");
     const int a = waypoints->transform().childCount();
     if (walk == kWalk)
-      self->startSequence(self->path_2x(a, waypoints));
+      startSequence(path_2x(a, waypoints));
     else
-      self->startSequence(self->path_Pool(a, waypoints));
+      startSequence(path_Pool(a, waypoints));
   });
 }
 
@@ -60,10 +58,7 @@ void Player::walkPass(int* index, Ref<GameObject> Pathh, float moveTime) {
   const Vec3 w = Pathh->transform().child(*index)->position();
   Tweens& tweens = engine().tweens();
   tweens.lookAt(*child, w, moveTime).ease(Ease::Linear);
-  Ref<Player> self = this;
-  tweens.move(*child, w, moveTime).ease(Ease::Linear).onComplete([self, index] {
-    if (self) *index += 1;
-  });
+  tweens.move(*child, w, moveTime).ease(Ease::Linear).onComplete(*this, [index] { *index += 1; });
 }
 
 Sequence Player::path_2x(int a, Ref<GameObject> Pathh) {
@@ -104,11 +99,9 @@ Sequence Player::path_NextPart(int a, Ref<GameObject> Pathh) {
 
 void Player::dive() {
   Anim->setTrigger("Dive");
-  Ref<Player> self = this;
-  engine().tweens().move(*child, x20Pool->transform().position() + Vec3(0, -2.5f, 0), 1.2f).ease(Ease::Linear).onComplete([self] {
-    if (!self) return;
-    self->Anim->setTrigger("Dance");
-    self->startSequence(self->waitingLast());
+  engine().tweens().move(*child, x20Pool->transform().position() + Vec3(0, -2.5f, 0), 1.2f).ease(Ease::Linear).onComplete(*this, [this] {
+    Anim->setTrigger("Dance");
+    startSequence(waitingLast());
   });
 }
 

@@ -104,13 +104,11 @@ void Player::stairs_fun(int no, float time, bool isLast) {
     stairsNo = record.stairno;
     Partner = record.Partner;
   }
-  Ref<Player> self = this;
-  engine().tweens().move(*child, stairPoint(*Tiles_Parent, no, 2).position(), time).ease(Ease::Linear).onComplete([self, no, isLast] {
-    if (!self) return;
+  engine().tweens().move(*child, stairPoint(*Tiles_Parent, no, 2).position(), time).ease(Ease::Linear).onComplete(*this, [this, no, isLast] {
     if (isLast)
-      self->topLanding();
+      topLanding();
     else
-      self->ordinaryLanding(no);
+      ordinaryLanding(no);
   });
 }
 
@@ -137,16 +135,14 @@ void Player::ordinaryLanding(int no) {
   SoundManager& sound = *SoundManager::instance;
   sound.Winfx();
   Anim->setTrigger("JumpEnd");
-  Ref<Player> self = this;
-  engine().tweens().move(*child, stairPoint(*Tiles_Parent, no, 0).position(), Downto_Tile).onComplete([self] {
-    if (!self) return;
+  engine().tweens().move(*child, stairPoint(*Tiles_Parent, no, 0).position(), Downto_Tile).onComplete(*this, [this] {
     SoundManager& s = *SoundManager::instance;
-    if (self->Player_Changevalue <= 40) {
+    if (Player_Changevalue <= 40) {
       s.Background_Music(s.PoorHoboBg);
-      self->Anim->setTrigger("EndSadIdle");
+      Anim->setTrigger("EndSadIdle");
     } else {
       s.Background_Music(s.DecentRichBg);
-      self->Anim->setTrigger("Clapping");
+      Anim->setTrigger("Clapping");
     }
   });
   stairPoint(*Tiles_Parent, no, 1).gameObject().setActive(true);
@@ -167,30 +163,27 @@ Sequence Player::WalkLast() {
   Transform& camera = cam->transform();
   tweens.rotate(camera, quatFromEuler(Vec3(23, Step_angle, 0)), 1.0f);
   tweens.moveLocalAxis(camera, Axis::X, 0.0f, 1.0f);
-  Ref<Player> self = this;
-  tweens.fieldOfView(*cam, 95.0f, 1.5f).onComplete([self] {
-    if (!self) return;
-    self->cam->transform().setParent(nullptr, true);
-    self->ReverseAnimation_ChangeablePlayer();
-    self->onnd = true;
-    if (self->Player_Changevalue <= 40) {
-      self->Anim->setTrigger("EndSadWalk");
-      self->startSequence(self->PartnerWait("SadWalk"));
+  tweens.fieldOfView(*cam, 95.0f, 1.5f).onComplete(*this, [this] {
+    cam->transform().setParent(nullptr, true);
+    ReverseAnimation_ChangeablePlayer();
+    onnd = true;
+    if (Player_Changevalue <= 40) {
+      Anim->setTrigger("EndSadWalk");
+      startSequence(PartnerWait("SadWalk"));
     } else {
-      self->Anim->setTrigger("EndWalk");
-      self->startSequence(self->PartnerWait("HappyWalk"));
+      Anim->setTrigger("EndWalk");
+      startSequence(PartnerWait("HappyWalk"));
     }
-    self->startSequence(self->uIManager->win());
+    startSequence(uIManager->win());
   });
 }
 
 Sequence Player::PartnerWait(std::string AnimName) {
   co_await wait(1.6f);
-  Ref<Player> self = this;
   Ref<GameObject> partner = Partner;
-  engine().tweens().rotateLocal(partner->transform(), identityQuat(), 0.5f).onComplete([self, partner, AnimName] {
-    if (!self || !partner) return;
-    partner->transform().setParent(&self->transform(), true);
+  engine().tweens().rotateLocal(partner->transform(), identityQuat(), 0.5f).onComplete(*this, [this, partner, AnimName] {
+    if (!partner) return;
+    partner->transform().setParent(&transform(), true);
     requiredComponent<Animator>(*partner, "Animator").setTrigger(AnimName);
   });
 }
@@ -200,16 +193,14 @@ void Player::topLanding() {
   stopAllSequences();
   SoundManager::instance->Winfx();
   Anim->setTrigger("JumpEnd");
-  Ref<Player> self = this;
-  engine().tweens().move(*child, stairPoint(*Tiles_Parent, kTopStair, 0).position(), Downto_Tile).onComplete([self] {
-    if (!self) return;
-    self->Bars.clear();
-    for (GameObject* bar : self->scene().findGameObjectsWithTag("Bar")) self->Bars.emplace_back(bar);
-    self->Anim->setTrigger("Clapping");
-    for (const Ref<GameObject>& bar : self->Bars)
+  engine().tweens().move(*child, stairPoint(*Tiles_Parent, kTopStair, 0).position(), Downto_Tile).onComplete(*this, [this] {
+    Bars.clear();
+    for (GameObject* bar : scene().findGameObjectsWithTag("Bar")) Bars.emplace_back(bar);
+    Anim->setTrigger("Clapping");
+    for (const Ref<GameObject>& bar : Bars)
       if (bar) bar->setActive(false);
-    self->Last_20X();
-    self->Pos_20X();
+    Last_20X();
+    Pos_20X();
   });
 }
 
@@ -218,11 +209,24 @@ void Player::Last_20X() {
   for (int i = 0; i < 20; ++i) spawnFallingPiece();
 }
 
-void Player::turnCameraToOffset(int k, std::function<void()> then) {
+TweenRef Player::turnCameraToOffset(int k) {
   const size_t leg = static_cast<size_t>(k);
   const Vec3 e = child->eulerAngles() + (leg < LastPos.size() ? LastPos[leg] : Vec3(0.0f));
-  TweenRef turn = engine().tweens().rotate(cam->transform(), quatFromEuler(e), LastMove2xTime);
-  if (then) turn.onComplete(std::move(then));
+  return engine().tweens().rotate(cam->transform(), quatFromEuler(e), LastMove2xTime);
+}
+
+// Each turn of the fly-around starts as the one before ends; the fifth turns with the pull-back.
+void Player::flyAroundLeg(int leg) {
+  if (leg < static_cast<int>(kFlyAroundLegs) - 1) {
+    turnCameraToOffset(leg).onComplete(*this, [this, leg] { flyAroundLeg(leg + 1); });
+    return;
+  }
+  Tweens& tweens = engine().tweens();
+  tweens.fieldOfView(*cam, 105.0f, LastMove2xTime);
+  tweens.move(cam->transform(), Reverse_Pos->transform().position(), LastMove2xTime).onComplete(*this, [this] {
+    Gauge_Meter->setActive(true);
+  });
+  turnCameraToOffset(leg);
 }
 
 void Player::Pos_20X() {
@@ -232,29 +236,8 @@ void Player::Pos_20X() {
   SoundManager& sound = *SoundManager::instance;
   sound.BackGround_AudioSource->setEnabled(false);
   sound.Clapfx();
-  Tweens& tweens = engine().tweens();
-  tweens.move(cam->transform(), Last_Pos->transform().position(), LastMove2xTime);
-  Ref<Player> self = this;
-  auto last = [self] {
-    if (!self) return;
-    Tweens& t = self->engine().tweens();
-    t.fieldOfView(*self->cam, 105.0f, self->LastMove2xTime);
-    Ref<Player> me = self;
-    t.move(self->cam->transform(), self->Reverse_Pos->transform().position(), self->LastMove2xTime).onComplete([me] {
-      if (me) me->Gauge_Meter->setActive(true);
-    });
-    self->turnCameraToOffset(4, nullptr);
-  };
-  turnCameraToOffset(0, [self, last] {
-    if (!self) return;
-    self->turnCameraToOffset(1, [self, last] {
-      if (!self) return;
-      self->turnCameraToOffset(2, [self, last] {
-        if (!self) return;
-        self->turnCameraToOffset(3, last);
-      });
-    });
-  });
+  engine().tweens().move(cam->transform(), Last_Pos->transform().position(), LastMove2xTime);
+  flyAroundLeg(0);
 }
 
 void Player::FinsidhLine_TIlesDecrease() {

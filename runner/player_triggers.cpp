@@ -132,25 +132,23 @@ void Player::hitHurdle(GameObject& hurdle) {
   Anim->setTrigger("Impact");
   sound.HurdleHitfx();
 
-  Ref<Player> self = this;
-  auto resume = [self] {
-    if (!self) return;
-    self->distanceTravelled -= kKnockBack;
-    self->isMove = true;
-    self->ReverseAnimation_ChangeablePlayer();
+  auto resume = [this] {
+    distanceTravelled -= kKnockBack;
+    isMove = true;
+    ReverseAnimation_ChangeablePlayer();
   };
   const Vec3 world = transform().position();
   Tweens& tweens = engine().tweens();
   if (Check_HurdelsRotation == 1) {
-    tweens.moveLocalAxis(transform(), Axis::X, world.x - kKnockBack, kKnockBackTime).onComplete(resume);
+    tweens.moveLocalAxis(transform(), Axis::X, world.x - kKnockBack, kKnockBackTime).onComplete(*this, resume);
   } else if (Check_HurdelsRotation == 0) {
-    tweens.moveLocalAxis(transform(), Axis::Z, world.z - kKnockBack, kKnockBackTime).onComplete(resume);
+    tweens.moveLocalAxis(transform(), Axis::Z, world.z - kKnockBack, kKnockBackTime).onComplete(*this, resume);
   } else {
     // A stretch of any other axis still knocks the runner back, along its own path, so that it
     // never stays halted for good.
     const Vec3 back = levelPath ? levelPath->pointAtDistance(distanceTravelled - kKnockBack, endOfPathMode)
                                 : world - transform().forward() * kKnockBack;
-    tweens.move(transform(), back, kKnockBackTime).onComplete(resume);
+    tweens.move(transform(), back, kKnockBackTime).onComplete(*this, resume);
   }
 }
 

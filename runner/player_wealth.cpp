@@ -34,7 +34,7 @@ const char* Player::runTriggerOfWealth(int wealth) {
 
 void Player::ShiftGauge(float delta) {
   if (!Power_Mat) missingContent(gameObject(), "gauge material in 'Power_Mat'");
-  Power_Mat->setFloat("_Fill", Power_Mat->getFloat("_Fill") + delta);
+  engine().setMaterialFloat(*Power_Mat, "_Fill", Power_Mat->getFloat("_Fill") + delta);
 }
 
 void Player::AddGoldTile(int gain) {
@@ -109,15 +109,14 @@ void Player::showScoreText(bool positive, int val) {
   text.transform().setEulerAngles(Vec3(0, angle, 0));
   Transform* holder = (positive && replaced) ? &transform() : transform().child(0);
   text.transform().setParent(holder, true);
-  Ref<Player> self = this;
   Ref<GameObject> risen = &text;
-  engine().tweens().moveAxis(text.transform(), Axis::Y, Endtext->position().y, kScoreRise).onComplete([self, risen, positive] {
+  engine().tweens().moveAxis(text.transform(), Axis::Y, Endtext->position().y, kScoreRise).onComplete(*this, [this, risen, positive] {
     // A text replaced or removed in the frame its rise ends is already on its way out: its rise
     // ends with it and must not reset the total or remove its successor.
-    if (!self || !risen || risen->destroyPending()) return;
-    self->value = 0;
-    Ref<Transform>& current = positive ? self->PositiveText : self->NegativeText;
-    if (current) self->scene().destroy(current->gameObject());
+    if (!risen || risen->destroyPending()) return;
+    value = 0;
+    Ref<Transform>& current = positive ? PositiveText : NegativeText;
+    if (current) scene().destroy(current->gameObject());
   });
 }
 

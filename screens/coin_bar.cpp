@@ -16,15 +16,13 @@ void CoinBar::onStart() {
   const float rx = random.range(-100.0f, 100.0f);
   const float ry = random.range(-100.0f, 100.0f);
   const Vec3 p = transform().position();
-  Ref<CoinBar> self = this;
-  engine().tweens().move(transform(), Vec3(p.x + rx, p.y + ry, p.z), 0.5f).onComplete([self] {
-    if (!self) return;
-    Vec3 destination = self->uIManager->Win_Coin_Destination->position();
-    self->engine().tweens().move(self->transform(), destination, 0.3f).onComplete([self] {
-      if (!self) return;
-      SoundManager::instance->coinfx();
-      self->scene().destroy(self->gameObject());
-    });
+  engine().tweens().move(transform(), Vec3(p.x + rx, p.y + ry, p.z), 0.5f).onComplete(*this, [this] { flyToTheBar(); });
+}
+
+void CoinBar::flyToTheBar() {
+  engine().tweens().move(transform(), uIManager->Win_Coin_Destination->position(), 0.3f).onComplete(*this, [this] {
+    SoundManager::instance->coinfx();
+    scene().destroy(gameObject());
   });
 }
 

@@ -13,6 +13,9 @@ class CoinBar : public Behaviour {
   static void describe(Describer<CoinBar>& d);
   Ref<UIManager> uIManager;
   void onStart() override;
+
+ private:
+  void flyToTheBar();
 };
 
 }  // namespace bd

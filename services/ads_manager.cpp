@@ -40,22 +40,11 @@ void AdsManager::RequestRewarded() {
   AdNetwork* network = engine().module<AdNetwork>();
   if (!network) return;
   rewardedAd = network->createRewardedAd(RewardedAd_Key);
-  Ref<AdsManager> self = this;
-  rewardedAd->onLoaded = [self] {
-    if (self) self->HandleRewardedAdLoaded();
-  };
-  rewardedAd->onOpening = [self] {
-    if (self) self->HandleRewardedAdOpening();
-  };
-  rewardedAd->onFailedToShow = [self](const std::string& error) {
-    if (self) self->HandleRewardedAdFailedToShow(error);
-  };
-  rewardedAd->onUserEarnedReward = [self](const AdReward& reward) {
-    if (self) self->HandleUserEarnedReward(reward);
-  };
-  rewardedAd->onClosed = [self] {
-    if (self) self->HandleRewardedAdClosed();
-  };
+  rewardedAd->onLoaded = whileAlive(*this, &AdsManager::HandleRewardedAdLoaded);
+  rewardedAd->onOpening = whileAlive(*this, &AdsManager::HandleRewardedAdOpening);
+  rewardedAd->onFailedToShow = whileAlive(*this, &AdsManager::HandleRewardedAdFailedToShow);
+  rewardedAd->onUserEarnedReward = whileAlive(*this, &AdsManager::HandleUserEarnedReward);
+  rewardedAd->onClosed = whileAlive(*this, &AdsManager::HandleRewardedAdClosed);
   rewardedAd->load(AdRequest{});
 }
 

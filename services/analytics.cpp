@@ -14,18 +14,18 @@ void Analytics::onStart() {
   if (!client) return;
   Device* device = engine().module<Device>();
   if (device && device->platform() == OsPlatform::IOS) {
-    Ref<Analytics> self = this;
-    client->requestTrackingAuthorization([self](TrackingAnswer answer) {
-      if (!self) return;
-      switch (answer) {
-        case TrackingAnswer::NotDetermined: self->onNotDetermined(); break;
-        case TrackingAnswer::Restricted: self->onRestricted(); break;
-        case TrackingAnswer::Denied: self->onDenied(); break;
-        case TrackingAnswer::Authorized: self->onAuthorized(); break;
-      }
-    });
+    client->requestTrackingAuthorization(whileAlive(*this, &Analytics::onTrackingAnswer));
   } else {
     startClient();
+  }
+}
+
+void Analytics::onTrackingAnswer(TrackingAnswer answer) {
+  switch (answer) {
+    case TrackingAnswer::NotDetermined: onNotDetermined(); break;
+    case TrackingAnswer::Restricted: onRestricted(); break;
+    case TrackingAnswer::Denied: onDenied(); break;
+    case TrackingAnswer::Authorized: onAuthorized(); break;
   }
 }
 

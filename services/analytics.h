@@ -19,6 +19,7 @@ class Analytics : public Behaviour {
 
  private:
   void startClient();
+  void onTrackingAnswer(TrackingAnswer answer);
 };
 
 }  // namespace bd

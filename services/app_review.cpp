@@ -14,9 +14,9 @@ void AppReview::onStart() {
 
 Sequence AppReview::review(float time) {
   // The sequence runs under another object: it must not outlive this one.
-  Ref<AppReview> self = this;
+  co_await endsWith(*this);
   co_await wait(time);
-  if (!self || !client_) co_return;
+  if (!client_) co_return;
   // Shared with the callbacks, which may outlive this sequence if the object goes first.
   struct Pending {
     bool done = false;
@@ -30,15 +30,15 @@ Sequence AppReview::review(float time) {
     request->done = true;
   });
   // Named before the wait: this compiler mishandles a capturing lambda made inside co_await.
-  auto requested = [self, request] { return !self || request->done; };
+  auto requested = [request] { return request->done; };
   co_await until(requested);
-  if (!self || !request->error.empty()) co_return;
+  if (!request->error.empty()) co_return;
   info_ = std::move(request->info);
   auto launch = std::make_shared<Pending>();
   client_->launchReviewFlow(info_, [launch](const std::string&) { launch->done = true; });
-  auto launched = [self, launch] { return !self || launch->done; };
+  auto launched = [launch] { return launch->done; };
   co_await until(launched);
-  if (self) info_.reset();
+  info_.reset();
 }
 
 }  // namespace bd

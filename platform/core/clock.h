@@ -45,6 +45,8 @@ class Sequence {
     double resumeAt = 0;        // game time for Seconds
     int64_t suspendedFrame = 0;
     std::function<bool()> predicate;
+    const Clock* clock = nullptr;  // the clock of the runner that started it
+    Handle alsoOwner{};            // a second object it ends with (see endsWith)
     Sequence get_return_object() { return Sequence(co::coroutine_handle<promise_type>::from_promise(*this)); }
     co::suspend_always initial_suspend() noexcept { return {}; }
     co::suspend_always final_suspend() noexcept { return {}; }
@@ -88,6 +90,18 @@ struct WaitUntil {
   void await_suspend(Sequence::Handle h);
   void await_resume() const noexcept {}
 };
+// Ties the sequence to one more object than its owner: it ends silently once either is gone.
+//   co_await endsWith(*this);   // in a sequence that another behaviour runs
+struct EndsWith {
+  Handle object;
+  bool await_ready() const noexcept { return false; }
+  bool await_suspend(Sequence::Handle h) const noexcept {
+    h.promise().alsoOwner = object;
+    return false;  // goes straight on
+  }
+  void await_resume() const noexcept {}
+};
+inline EndsWith endsWith(const Object& object) { return EndsWith{object.handle()}; }
 inline WaitSeconds wait(float seconds) { return WaitSeconds{seconds}; }
 inline WaitFrame nextFrame() { return WaitFrame{}; }
 inline WaitUntil until(std::function<bool()> predicate) { return WaitUntil{std::move(predicate)}; }
@@ -121,9 +135,5 @@ class SequenceRunner {
   std::vector<Entry> entries_;
   int depth_ = 0;
 };
-
-// The clock that awaitables read; set by the engine that is running a frame.
-const Clock& currentClock();
-void setCurrentClock(const Clock* clock);
 
 }  // namespace bd

@@ -1,7 +1,10 @@
 #pragma once
 // Ref<T>: a weak reference to a scene object or component. It reads null once the target is destroyed.
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "platform/core/handle.h"
 
@@ -40,5 +43,19 @@ class Ref {
   T* ptr_ = nullptr;
   Handle handle_{};
 };
+
+// A callback bound to the lifetime of `owner`: it calls fn (a callable, or a member function of
+// owner) while owner lives and does nothing once owner is gone. For engine and service callbacks
+// that may fire after the object that asked for them was destroyed.
+template <class T, class Fn>
+auto whileAlive(T& owner, Fn fn) {
+  return [object = &owner, handle = owner.handle(), fn = std::move(fn)](auto&&... args) mutable {
+    if (!handles::alive(handle)) return;
+    if constexpr (std::is_member_function_pointer_v<Fn>)
+      (object->*fn)(std::forward<decltype(args)>(args)...);
+    else
+      fn(std::forward<decltype(args)>(args)...);
+  };
+}
 
 }  // namespace bd

@@ -1,6 +1,6 @@
 #pragma once
 // Tweens: animate a property from its value at the start to a target over a duration.
-//   engine.tweens().move(t, target, 0.5f).ease(Ease::Linear).onComplete([=] { ... });
+//   engine.tweens().move(t, target, 0.5f).ease(Ease::Linear).onComplete(*this, [this] { ... });
 // A tween makes its first advance in the frame after the one it was started in. Tweens on the same
 // property overlap: each runs its full time and completes; the one started last writes last each
 // frame. A tween whose target was destroyed ends without calling back. Default ease: out-quad.
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/handle.h"
+#include "platform/core/ref.h"
 #include "platform/core/math.h"
 
 namespace bd {
@@ -35,6 +36,11 @@ class TweenRef {
   TweenRef(Tweens* owner, uint64_t id) : owner_(owner), id_(id) {}
   TweenRef& ease(Ease e);
   TweenRef& onComplete(std::function<void()> fn);
+  // The same, bound to owner's lifetime: nothing is called once owner is gone.
+  template <class T>
+  TweenRef& onComplete(T& owner, std::function<void()> fn) {
+    return onComplete(std::function<void()>(whileAlive(owner, std::move(fn))));
+  }
   // Repeats: count -1 for endless; a yoyo loop runs forward, then back.
   TweenRef& loops(int count, LoopType type = LoopType::Restart);
   uint64_t id() const { return id_; }

@@ -23,7 +23,8 @@ class Material {
   std::map<std::string, float> floats;
 
   float getFloat(const std::string& property) const;
-  // Writes a named float (the gauge reads "_Fill"); recorded in the trace when one listens.
+  // Writes a named float, untraced: game code writes through Engine::setMaterialFloat, so that the
+  // write shows in its engine's trace.
   void setFloat(const std::string& property, float value);
 };
 
@@ -66,9 +67,6 @@ class SceneRenderSettings : public Component {
   Color lightColor{1, 0.97f, 0.9f, 1};
   Color ambient{0.45f, 0.45f, 0.5f, 1};
 };
-
-// Observer of material writes (the trace); set by the engine.
-void setMaterialObserver(std::function<void(const Material&, const std::string&, float)> observer);
 
 }  // namespace bd
 

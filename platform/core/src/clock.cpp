@@ -8,17 +8,6 @@
 
 namespace bd {
 
-namespace {
-const Clock* gClock = nullptr;
-const Clock& fallbackClock() {
-  static Clock c;
-  return c;
-}
-}  // namespace
-
-const Clock& currentClock() { return gClock ? *gClock : fallbackClock(); }
-void setCurrentClock(const Clock* clock) { gClock = clock; }
-
 void Clock::beginFrame(float unscaledSeconds) {
   ++frame_;
   unscaledDelta_ = unscaledSeconds;
@@ -52,21 +41,21 @@ Sequence::~Sequence() {
 void WaitSeconds::await_suspend(Sequence::Handle h) const {
   auto& p = h.promise();
   p.kind = Sequence::WaitKind::Seconds;
-  p.resumeAt = currentClock().time() + static_cast<double>(seconds);
-  p.suspendedFrame = currentClock().frameCount();
+  p.resumeAt = p.clock->time() + static_cast<double>(seconds);
+  p.suspendedFrame = p.clock->frameCount();
 }
 
 void WaitFrame::await_suspend(Sequence::Handle h) const {
   auto& p = h.promise();
   p.kind = Sequence::WaitKind::Frame;
-  p.suspendedFrame = currentClock().frameCount();
+  p.suspendedFrame = p.clock->frameCount();
 }
 
 void WaitUntil::await_suspend(Sequence::Handle h) {
   auto& p = h.promise();
   p.kind = Sequence::WaitKind::Until;
   p.predicate = std::move(predicate);
-  p.suspendedFrame = currentClock().frameCount();
+  p.suspendedFrame = p.clock->frameCount();
 }
 
 SequenceRunner::~SequenceRunner() { clear(); }
@@ -93,6 +82,7 @@ void SequenceRunner::start(Behaviour& owner, Sequence sequence) {
     return;
   }
   Sequence::Handle h = sequence.release();
+  h.promise().clock = clock_;  // its waits count in this runner's time
   entries_.push_back(Entry{h, &owner, owner.handle()});
   runUntilSuspended(entries_.size() - 1);
 }
@@ -158,12 +148,12 @@ void SequenceRunner::resumeDue() {
   for (size_t i = 0; i < count; ++i) {
     Entry& e = entries_[i];
     if (!e.handle || e.cancelled) continue;
-    if (!handles::alive(e.ownerHandle)) {
+    auto& p = e.handle.promise();
+    if (!handles::alive(e.ownerHandle) || (p.alsoOwner.generation != 0 && !handles::alive(p.alsoOwner))) {
       e.handle.destroy();
       e.handle = {};
       continue;
     }
-    auto& p = e.handle.promise();
     if (p.suspendedFrame >= frame) continue;
     bool due = false;
     switch (p.kind) {
