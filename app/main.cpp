@@ -6,6 +6,7 @@
 #include "app/game.h"
 #include "app/options.h"
 #include "app/run_script.h"
+#include "platform/bindings/sqlite/sqlite_store.h"
 
 int main(int argc, char** argv) {
   int exitCode = 0;
@@ -21,6 +22,13 @@ int main(int argc, char** argv) {
   }
   try {
     return options->headless ? bd::runHeadless(*options, *script) : bd::runWindowed(*options, *script);
+  } catch (const bd::StoreError& e) {
+    // A store path that is not a file, or a store another game is playing on: refused at start-up.
+    std::fprintf(stderr, "bullion-dash: %s\n", e.what());
+    return bd::kUsageExitCode;
+  } catch (const bd::UsageError& e) {
+    std::fprintf(stderr, "bullion-dash: %s\n", e.what());
+    return bd::kUsageExitCode;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bullion-dash: %s\n", e.what());
     return 1;

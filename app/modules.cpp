@@ -17,6 +17,7 @@
 #include "platform/bindings/local/local_analytics.h"
 #include "platform/bindings/local/local_ad_consent.h"
 #include "platform/bindings/sqlite/sqlite_store.h"
+#include "platform/bindings/sqlite/store_lock.h"
 
 namespace bd {
 
@@ -46,7 +47,7 @@ SaveFiles windowedSaveFiles(const Options& o) {
 SaveFiles headlessSaveFiles(const Options& o) { return {o.storeFile, "", ""}; }
 
 std::unique_ptr<KeyValueStore> openPlayerStore(const SaveFiles& files, const Options& o) {
-  std::unique_ptr<KeyValueStore> store = openStore(files.store);
+  std::unique_ptr<KeyValueStore> store = files.store.empty() ? makeMemoryStore() : openLockedFileStore(files.store);
   for (const auto& [key, value] : o.presets) store->setInt(key, value);
   return store;
 }

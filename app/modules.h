@@ -23,7 +23,8 @@ SaveFiles windowedSaveFiles(const Options& o);
 // A headless run leaves the player's data alone: memory only, or the --store file.
 SaveFiles headlessSaveFiles(const Options& o);
 
-// The player's store (a file, or memory), with the --set keys written into it.
+// The player's store (a file, or memory), with the --set keys written into it. The file is this
+// game's alone while it runs: StoreError when another game holds it or it is not a regular file.
 std::unique_ptr<KeyValueStore> openPlayerStore(const SaveFiles& files, const Options& o);
 
 // --platform and --network.

@@ -2,7 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cmath>
 #include <map>
+
+#include "platform/bindings/headless/scenario.h"
 
 namespace bd {
 
@@ -17,6 +20,27 @@ std::optional<std::pair<std::string, int>> parsePreset(const std::string& text) 
   return std::make_pair(text.substr(0, eq), value);
 }
 
+namespace {
+// Seconds of a run: a finite number above 0 (or from 0) up to the longest run, so that counting
+// its frames stays within an int.
+CLI::Validator runSeconds(bool zeroAllowed) {
+  return CLI::Validator(
+      [zeroAllowed](std::string& text) -> std::string {
+        double value = 0;
+        try {
+          value = std::stod(text);
+        } catch (const std::exception&) {
+          return "'" + text + "' is not a number of seconds";
+        }
+        if (!std::isfinite(value) || value < 0 || (!zeroAllowed && value == 0) || value > kMaxRunSeconds)
+          return "'" + text + "' seconds: give a number " + (zeroAllowed ? "from 0" : "above 0") + " up to " +
+                 std::to_string(static_cast<long>(kMaxRunSeconds));
+        return {};
+      },
+      "SECONDS");
+}
+}  // namespace
+
 std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
   Options o;
   std::vector<std::string> shotFiles;
@@ -30,8 +54,8 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
   cli.add_option("--width", o.width, "Window width in points")->check(CLI::Range(64, 16384));
   cli.add_option("--height", o.height, "Window height in points")->check(CLI::Range(64, 16384));
   cli.add_option("--screenshot", shotFiles, "Write a PNG of the window (pairs with --at, in order)")->take_all();
-  cli.add_option("--at", shotTimes, "Second of the run of each --screenshot")->take_all()->check(CLI::NonNegativeNumber);
-  cli.add_option("--seconds", o.seconds, "End the run after this many seconds of 60 fps frames")->check(CLI::PositiveNumber);
+  cli.add_option("--at", shotTimes, "Second of the run of each --screenshot")->take_all()->check(runSeconds(true));
+  cli.add_option("--seconds", o.seconds, "End the run after this many seconds of 60 fps frames")->check(runSeconds(false));
   cli.add_option("--scene", o.scene, "Build index of the first scene")->check(CLI::NonNegativeNumber);
   cli.add_option("--content", o.contentRoots, "An extra content folder, searched before the game's own (repeatable)")
       ->check(CLI::ExistingDirectory);

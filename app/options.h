@@ -2,6 +2,7 @@
 // The game's command line, parsed in one place so that new options are one line each.
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,12 @@ enum class AdBehaviour { Fill, NoFill, Fail };
 
 // The exit code of a bad command line, scenario or trace file.
 inline constexpr int kUsageExitCode = 2;
+
+// Something the command line named cannot be used (a trace file that could not be written).
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 struct Options {
   bool headless = false;  // the same game with no window, 60 fixed frames per second

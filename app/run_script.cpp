@@ -39,7 +39,11 @@ double RunScript::headlessSeconds(const Options& o) const {
 void RunScript::finish(Engine& engine) {
   if (!trace_) return;
   engine.trace().setSink(nullptr);
-  trace_->writeEnd(engine.clock().frameCount(), engine.clock().time(), engine.store());
+  try {
+    trace_->writeEnd(engine.clock().frameCount(), engine.clock().time(), engine.store());
+  } catch (const std::runtime_error& e) {
+    throw UsageError(e.what());
+  }
 }
 
 }  // namespace bd

@@ -29,7 +29,7 @@ class RunScript {
   void afterFrame(Engine& engine, double renderUs = 0, int drawCalls = 0);
   // How long a headless run lasts: --seconds, else a moment past the scenario's last step.
   double headlessSeconds(const Options& o) const;
-  // The trace's closing line.
+  // The trace's closing line; UsageError when the trace could not be written.
   void finish(Engine& engine);
 
  private:

@@ -89,7 +89,7 @@ void GameManager::GenerateLevels() {
   uIManager->Coin = 0;
   uIManager->Multiplier = 1;
 
-  if (store.getInt(keys::Level) == 21) store.setInt(keys::Level, 5);
+  const int levelIndex = keys::readCounter(store, keys::Level);
   if (store.getInt(keys::Accept) == 1 && firstSplash_) {
     splashScreen();
     firstSplash_ = false;
@@ -99,7 +99,7 @@ void GameManager::GenerateLevels() {
   if (old) retireLevel(*old);
 
   Device* device = engine().module<Device>();
-  if (store.getInt(keys::Level) >= 1 && device && !device->networkReachable()) {
+  if (levelIndex >= 1 && device && !device->networkReachable()) {
     if (uIManager->NoInternetNotice) uIManager->NoInternetNotice->setActive(true);
     showLevelLabel();
     if (!buildWaiting_) {
@@ -112,7 +112,7 @@ void GameManager::GenerateLevels() {
   if (uIManager->NoInternetNotice) uIManager->NoInternetNotice->setActive(false);
 
   // Both resources are fetched before the old level goes, so a missing one leaves it in place.
-  const std::string number = std::to_string(store.getInt(keys::Level) + 1);
+  const std::string number = std::to_string(levelIndex + 1);
   Resources& resources = *engine().resources();
   TemplatePtr levelTemplate = resources.loadTemplate("Levels/Level " + number);
   const std::string skyPath = "Levels/Mats/Sunset" + number;
@@ -124,7 +124,7 @@ void GameManager::GenerateLevels() {
     scene().destroy(*old);
   }
 
-  const int stage = store.getInt(keys::Stage);
+  const int stage = keys::readCounter(store, keys::Stage);
   if (stage == 1 || (stage >= 1 && stage % 5 == 0)) {
     if (device && device->platform() == OsPlatform::Android)
       requestReview();
@@ -146,7 +146,7 @@ void GameManager::GenerateLevels() {
 }
 
 void GameManager::showLevelLabel() {
-  uIManager->LevelText->setText("LEVEL " + std::to_string(engine().store().getInt(keys::Stage) + 1));
+  uIManager->LevelText->setText("LEVEL " + std::to_string(keys::saturatingAdd(keys::readCounter(engine().store(), keys::Stage), 1)));
 }
 
 void GameManager::retireLevel(GameObject& old) {
@@ -211,8 +211,8 @@ void GameManager::listenForSkips() {
 
 void GameManager::AddPlayerPrefValue() {
   KeyValueStore& store = engine().store();
-  store.setInt(keys::Level, store.getInt(keys::Level) + 1);
-  store.setInt(keys::Stage, store.getInt(keys::Stage) + 1);
+  store.setInt(keys::Level, keys::saturatingAdd(store.getInt(keys::Level), 1));
+  store.setInt(keys::Stage, keys::saturatingAdd(store.getInt(keys::Stage), 1));
 }
 
 void GameManager::SettingAnim() {

@@ -95,7 +95,7 @@ Sequence UIManager::win() {
   co_await wait(5.0f);
   CoinBar_WinScreen->setText(Multiplier > 1 ? std::to_string(Coin) + " x" + std::to_string(Multiplier) : std::to_string(Coin));
   KeyValueStore& store = engine().store();
-  store.setInt(keys::CoinBarUp, store.getInt(keys::CoinBarUp) + BankedReward());
+  store.setInt(keys::CoinBarUp, keys::saturatingAdd(keys::readCounter(store, keys::CoinBarUp), BankedReward()));
   claimPending_ = false;
   claimPaid_ = false;
   InstantiatBar_Image();
@@ -139,7 +139,7 @@ void UIManager::videoRewardEarned() {
   claimPaid_ = true;
   InstantiatBar_Image();
   KeyValueStore& store = engine().store();
-  store.setInt(keys::CoinBarUp, store.getInt(keys::CoinBarUp) + 3 * BankedReward());
+  store.setInt(keys::CoinBarUp, keys::saturatingAdd(keys::readCounter(store, keys::CoinBarUp), 3 * static_cast<int64_t>(BankedReward())));
   CoinBarUp->setText(std::to_string(store.getInt(keys::CoinBarUp)));
 }
 

@@ -58,7 +58,7 @@ class Trace {
   void active(const GameObject& o, bool value);
   void instantiate(const std::string& templatePath);
   void destroy(const GameObject& o);
-  void store(const std::string& key, int value);
+  void store(const std::string& key, int value, bool kept = true);
   void log(const std::string& text);
   void tweens(const char* action);
   void scene(int index);

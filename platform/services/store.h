@@ -1,6 +1,7 @@
 #pragma once
 // The key-value store: signed 32-bit integers by case-sensitive string key, 0 when absent. Every
-// write is committed at once; there is no flush.
+// write is committed at once; there is no flush. A write the store cannot keep (a full disk) is
+// still read back for the rest of the run, and setInt says it was not kept.
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,7 +15,8 @@ class KeyValueStore {
  public:
   virtual ~KeyValueStore() = default;
   virtual int getInt(const std::string& key) = 0;
-  virtual void setInt(const std::string& key, int value) = 0;
+  // False when the value could not be written where the store keeps it.
+  virtual bool setInt(const std::string& key, int value) = 0;
   virtual bool hasKey(const std::string& key) = 0;
   // Every stored key with its value, by key.
   virtual std::vector<std::pair<std::string, int>> all() = 0;
@@ -23,7 +25,8 @@ class KeyValueStore {
 // Kept in memory only (tests, and the fallback when no file can be had).
 std::unique_ptr<KeyValueStore> makeMemoryStore();
 
-// Wraps a store so that every write is also recorded in the trace.
+// Wraps a store so that every write is also recorded in the trace (with "ok": false when it
+// failed).
 std::unique_ptr<KeyValueStore> traced(std::unique_ptr<KeyValueStore> inner, Trace& trace);
 
 }  // namespace bd

@@ -27,12 +27,15 @@
 namespace bd::testing {
 
 // "Levels/Level n" (n 1..21) is one object named "Level n" holding a "Runner"; "Levels/Mats/Sunsetn"
-// a sky material; animation controllers are the game's own files. Everything else is missing.
+// a sky material; animation controllers are the game's own files. Everything else is missing, and
+// so is the template numbered `missing`.
 class LevelResources : public Resources {
  public:
+  int missing = 0;
+
   TemplatePtr loadTemplate(const std::string& path) override {
     const int n = numberAfter(path, "Levels/Level ");
-    if (n < 1 || n > 21) throw ContentError(path + ": no such template");
+    if (n < 1 || n > 21 || n == missing) throw ContentError(path + ": no such template");
     auto t = std::make_shared<Template>();
     t->path = path;
     t->root.name = "Level " + std::to_string(n);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 #include "flow/game_fixture.h"
@@ -312,18 +313,71 @@ TEST_F(GameManagerTest, OfflineFirstLevelIsBuilt) {
 
 TEST_F(GameManagerTest, AMissingTemplateIsAnErrorThatLeavesTheOldLevelInPlace) {
   start();
-  store().setInt(keys::Level, 30);  // written by an outside tool: not repaired
+  resources.missing = 9;
+  store().setInt(keys::Level, 8);
   try {
     game->RestartGame();
     ADD_FAILURE() << "no error";
   } catch (const ContentError& e) {
-    EXPECT_THAT(e.what(), ::testing::HasSubstr("Levels/Level 31"));
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("Levels/Level 9"));
   }
   frames(1);
   ASSERT_NE(holder(), nullptr);
   EXPECT_EQ(levelObject()->name(), "Level 1");
   EXPECT_EQ(label(), "LEVEL 1");
-  EXPECT_EQ(store().getInt(keys::Level), 30);
+  EXPECT_EQ(store().getInt(keys::Level), 8);
+}
+
+// A stored counter outside its range (an outside tool, a damaged file) reads as the nearest sound
+// value, is written back so, is logged once, and the level is built.
+struct DamagedCase {
+  const char* name;
+  const char* key;
+  int stored;
+  int mended;
+  const char* templatePath;
+  const char* label;
+};
+
+class DamagedCounters : public GameManagerTest, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedCounters, ReadAsTheNearestSoundValueAndBuild) {
+  const DamagedCase& c = GetParam();
+  store().setInt(c.key, c.stored);
+  LogCapture log;
+  start();
+  game->RestartGame();
+  EXPECT_EQ(store().getInt(c.key), c.mended);
+  EXPECT_THAT(builds(), ElementsAre(std::string("instantiate template=") + c.templatePath,
+                                    std::string("instantiate template=") + c.templatePath));
+  EXPECT_EQ(label(), c.label);
+  std::vector<std::string> said;
+  for (const std::string& line : log.lines())
+    if (line.find("out of its range") != std::string::npos) said.push_back(line);
+  ASSERT_EQ(said.size(), 1u) << "once, for the first build";
+  EXPECT_THAT(said[0], ::testing::HasSubstr(std::string("\"") + c.key + "\" holds " + std::to_string(c.stored)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, DamagedCounters,
+    ::testing::Values(DamagedCase{"LevelBelowZero", keys::Level, -1, 0, "Levels/Level 1", "LEVEL 1"},
+                      DamagedCase{"LevelJustPastTheWrap", keys::Level, 22, 6, "Levels/Level 7", "LEVEL 1"},
+                      DamagedCase{"LevelFarPast", keys::Level, 999, 7, "Levels/Level 8", "LEVEL 1"},
+                      DamagedCase{"LevelAtTheTop", keys::Level, INT_MAX, 15, "Levels/Level 16", "LEVEL 1"},
+                      DamagedCase{"StageBelowZero", keys::Stage, -40, 0, "Levels/Level 1", "LEVEL 1"}),
+    [](const ::testing::TestParamInfo<DamagedCase>& i) { return std::string(i.param.name); });
+
+TEST_F(GameManagerTest, CountersStopAtTheTopOfTheRange) {
+  store().setInt(keys::Level, 3);
+  store().setInt(keys::Stage, INT_MAX);
+  start();
+  EXPECT_EQ(label(), "LEVEL 2147483647");
+  game->NextLevel();
+  frames(1);
+  game->SkipLevel();
+  EXPECT_EQ(store().getInt(keys::Stage), INT_MAX);
+  EXPECT_EQ(store().getInt(keys::Level), 5);
+  EXPECT_EQ(label(), "LEVEL 2147483647");
 }
 
 TEST_F(GameManagerTest, TapStartsPlayOnce) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "flow/game_fixture.h"
 #include "keys/stored_keys.h"
@@ -67,6 +68,22 @@ TEST_F(WinSequenceTest, FirstWinOnAFreshStoreStoresTheReward) {
   win(57);
   seconds(5.05f);
   EXPECT_EQ(store().getInt(keys::CoinBarUp), 57);
+}
+
+TEST_F(WinSequenceTest, TheBankedTotalStopsAtTheTopAndNeverReadsBelowZero) {
+  struct Case {
+    const char* name;
+    int stored;
+    int afterWin;
+  };
+  const Case cases[] = {{"near the top", INT_MAX - 10, INT_MAX}, {"below zero", -50, 57}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store().setInt(keys::CoinBarUp, c.stored);
+    win(57);
+    seconds(5.05f);
+    EXPECT_EQ(store().getInt(keys::CoinBarUp), c.afterWin);
+  }
 }
 
 // The win banks the level's reward times the finale's multiplier and shows both; an ordinary

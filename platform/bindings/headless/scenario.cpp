@@ -1,6 +1,10 @@
 #include "platform/bindings/headless/scenario.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -18,6 +22,9 @@
 namespace bd {
 
 namespace {
+// Far past any point of the 1080 x 1920 screen.
+constexpr double kMaxScreenPixels = 1e6;
+
 void applyAdEvent(Engine& engine, const ScenarioStep& s, const std::string& where) {
   LocalAdNetwork* network = engine.module<LocalAdNetwork>();
   if (!network) {
@@ -45,14 +52,23 @@ std::string requireString(const nlohmann::json& j, const char* key, const std::s
   return it->get<std::string>();
 }
 
-double requireNumber(const nlohmann::json& j, const char* key, const std::string& name, int line) {
+// A number no larger than limit either way: times and distances far past any run are refused
+// before they reach a float or a frame count.
+double requireNumber(const nlohmann::json& j, const char* key, const std::string& name, int line, double limit) {
   auto it = j.find(key);
   if (it == j.end() || !it->is_number()) fail(name, line, std::string("\"") + key + "\" must be a number");
-  return it->get<double>();
+  const double value = it->get<double>();
+  if (!(std::fabs(value) <= limit)) fail(name, line, std::string("\"") + key + "\" must be within " + fmt::format("{:g}", limit) + " either way");
+  return value;
 }
 }  // namespace
 
 Scenario Scenario::load(const std::string& path) {
+  // A device would be read for ever; a pipe ends when its writer closes it.
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) && status.type() != std::filesystem::file_type::fifo)
+    throw ContentError("the scenario file '" + path + "' is not a regular file or a pipe");
   std::ifstream in(path);
   if (!in) throw ContentError("cannot read the scenario file '" + path + "'");
   std::stringstream ss;
@@ -72,13 +88,13 @@ Scenario Scenario::parse(const std::string& text, const std::string& name) {
     nlohmann::json j;
     try {
       j = nlohmann::json::parse(raw);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
       fail(name, line, std::string("not valid JSON: ") + e.what());
     }
     if (!j.is_object()) fail(name, line, "each line must be a JSON object");
     ScenarioStep step;
     step.line = line;
-    step.at = j.contains("at") ? requireNumber(j, "at", name, line) : 0.0;
+    step.at = j.contains("at") ? requireNumber(j, "at", name, line, kMaxRunSeconds) : 0.0;
     if (step.at < 0) fail(name, line, "\"at\" must not be negative");
     step.action = requireString(j, "do", name, line);
     const std::string& a = step.action;
@@ -91,10 +107,10 @@ Scenario Scenario::parse(const std::string& text, const std::string& name) {
     } else if (a == "press") {
       step.object = requireString(j, "object", name, line);
     } else if (a == "down") {
-      step.x = static_cast<float>(requireNumber(j, "x", name, line));
-      step.y = static_cast<float>(requireNumber(j, "y", name, line));
+      step.x = static_cast<float>(requireNumber(j, "x", name, line, kMaxScreenPixels));
+      step.y = static_cast<float>(requireNumber(j, "y", name, line, kMaxScreenPixels));
     } else if (a == "move") {
-      step.dx = static_cast<float>(requireNumber(j, "dx", name, line));
+      step.dx = static_cast<float>(requireNumber(j, "dx", name, line, kMaxScreenPixels));
     } else if (a == "up") {
     } else if (a == "network") {
       step.state = requireString(j, "state", name, line);

@@ -16,6 +16,9 @@ namespace bd {
 
 class Engine;
 
+// The longest run a command line or a scenario may ask for (about eleven and a half days of frames).
+inline constexpr double kMaxRunSeconds = 1e6;
+
 struct ScenarioStep {
   double at = 0;
   std::string action;  // call, press, down, move, up, network, dump, ad

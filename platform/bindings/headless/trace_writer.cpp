@@ -1,6 +1,8 @@
 #include "platform/bindings/headless/trace_writer.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -44,7 +46,7 @@ std::string traceEventToJson(const TraceEvent& e) {
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-TraceWriter::TraceWriter(const std::string& path) : file_(std::fopen(path.c_str(), "w")) {
+TraceWriter::TraceWriter(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "w")) {
   if (!file_) throw std::runtime_error("cannot write the trace file '" + path + "'");
 }
 
@@ -53,9 +55,9 @@ TraceWriter::~TraceWriter() {
 }
 
 void TraceWriter::write(const TraceEvent& e) {
+  if (!file_ || error_) return;
   const std::string line = traceEventToJson(e);
-  std::fputs(line.c_str(), file_);
-  std::fputc('\n', file_);
+  if (std::fputs(line.c_str(), file_) < 0 || std::fputc('\n', file_) == EOF) error_ = errno;
 }
 
 void TraceWriter::writeEnd(int64_t frame, double time, KeyValueStore& store) {
@@ -67,7 +69,11 @@ void TraceWriter::writeEnd(int64_t frame, double time, KeyValueStore& store) {
   e.kind = "end";
   e.fields = {{"store", TraceValue::map(std::move(keys))}};
   write(e);
-  std::fflush(file_);
+  if (!file_) return;
+  if (std::fflush(file_) != 0 && !error_) error_ = errno;
+  if (std::fclose(file_) != 0 && !error_) error_ = errno;
+  file_ = nullptr;
+  if (error_) throw std::runtime_error("cannot write the trace file '" + path_ + "': " + std::strerror(error_));
 }
 
 }  // namespace bd

@@ -41,8 +41,12 @@ void Trace::instantiate(const std::string& templatePath) {
 void Trace::destroy(const GameObject& o) {
   if (enabled()) record("destroy", {{"object", o.name()}});
 }
-void Trace::store(const std::string& key, int value) {
-  if (enabled()) record("store", {{"key", key}, {"value", value}});
+void Trace::store(const std::string& key, int value, bool kept) {
+  if (!enabled()) return;
+  if (kept)
+    record("store", {{"key", key}, {"value", value}});
+  else
+    record("store", {{"key", key}, {"value", value}, {"ok", false}});
 }
 void Trace::log(const std::string& text) {
   if (enabled()) record("log", {{"text", text}});

@@ -14,7 +14,10 @@ class MemoryStore final : public KeyValueStore {
     auto it = values_.find(key);
     return it == values_.end() ? 0 : it->second;
   }
-  void setInt(const std::string& key, int value) override { values_[key] = value; }
+  bool setInt(const std::string& key, int value) override {
+    values_[key] = value;
+    return true;
+  }
   bool hasKey(const std::string& key) override { return values_.count(key) != 0; }
   std::vector<std::pair<std::string, int>> all() override { return {values_.begin(), values_.end()}; }
 
@@ -26,9 +29,10 @@ class TracedStore final : public KeyValueStore {
  public:
   TracedStore(std::unique_ptr<KeyValueStore> inner, Trace& trace) : inner_(std::move(inner)), trace_(&trace) {}
   int getInt(const std::string& key) override { return inner_->getInt(key); }
-  void setInt(const std::string& key, int value) override {
-    inner_->setInt(key, value);
-    trace_->store(key, value);
+  bool setInt(const std::string& key, int value) override {
+    const bool kept = inner_->setInt(key, value);
+    trace_->store(key, value, kept);
+    return kept;
   }
   bool hasKey(const std::string& key) override { return inner_->hasKey(key); }
   std::vector<std::pair<std::string, int>> all() override { return inner_->all(); }
