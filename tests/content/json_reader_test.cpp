@@ -24,8 +24,8 @@ void expectSame(const JsonValue& quick, const JsonValue& checked, const std::str
   for (size_t i = 0; i < quick.items.size(); ++i) expectSame(quick.items[i], checked.items[i], where + "[" + std::to_string(i) + "]");
   ASSERT_EQ(quick.members.size(), checked.members.size()) << where;
   for (size_t i = 0; i < quick.members.size(); ++i) {
-    EXPECT_EQ(quick.members[i].first, checked.members[i].first) << where;
-    expectSame(quick.members[i].second, checked.members[i].second, where + "." + quick.members[i].first);
+    EXPECT_EQ(quick.members[i].key, checked.members[i].key) << where;
+    expectSame(quick.members[i].value, checked.members[i].value, where + "." + quick.members[i].key);
   }
 }
 

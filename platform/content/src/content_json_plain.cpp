@@ -83,12 +83,12 @@ class PlainReader {
       std::string key;
       if (at_ == end_ || *at_ != '"' || !string(key)) return false;
       for (const auto& member : out.members)
-        if (member.first == key) return false;
+        if (member.key == key) return false;
       skipSpace();
       if (!take(':')) return false;
       skipSpace();
-      out.members.emplace_back(std::move(key), JsonValue{});
-      if (!value(out.members.back().second, depth + 1)) return false;
+      out.members.push_back(JsonValue::Member{std::move(key), JsonValue{}});
+      if (!value(out.members.back().value, depth + 1)) return false;
       skipSpace();
       if (take('}')) return true;
       if (!take(',')) return false;
