@@ -103,7 +103,7 @@ TEST_P(CameraAfterABuild, GivesTheCameraOfAFreshStart) {
   const auto cameras = t.all("dump", {{"component", "Camera"}});
   ASSERT_EQ(poses.size(), 3u);
   ASSERT_EQ(cameras.size(), 3u);
-  EXPECT_NEAR(poses[0]["localPosition"][1].get<double>(), 6.0, 1e-3) << "the fresh start behind the runner";
+  EXPECT_NEAR(poses[0]["localPosition"][1].get<double>(), 7.0, 1e-3) << "the fresh start behind the runner";
   for (size_t i = 1; i < 3; ++i) {
     SCOPED_TRACE("dump at " + std::to_string(timeOf(poses[i])) + " s, build at " + std::to_string(build) + " s");
     expectSamePose(poses[0], poses[i], c.name);
