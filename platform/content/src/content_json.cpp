@@ -180,6 +180,11 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
 }  // namespace
 
 JsonValue parseJson(std::string_view text, const std::string& fileLabel) {
+  if (JsonValue plain; readPlainJson(text, plain)) return plain;
+  return parseJsonChecked(text, fileLabel);
+}
+
+JsonValue parseJsonChecked(std::string_view text, const std::string& fileLabel) {
   LineTracker tracker;
   TreeBuilder builder(tracker, text, fileLabel);
   const TrackingIterator begin(text.data(), &tracker), end(text.data() + text.size(), &tracker);

@@ -27,6 +27,12 @@ struct JsonValue {
 const char* jsonTypeName(JsonValue::Type t);
 
 // Parses a whole file; bad JSON or a key given twice throws ContentError "<file>:<line>: ...".
+// Plain files take the quick reader; the rest the checking reader.
 JsonValue parseJson(std::string_view text, const std::string& fileLabel);
+// The checking reader alone: every file, every error.
+JsonValue parseJsonChecked(std::string_view text, const std::string& fileLabel);
+// The quick reader: true, with out set as the checking reader would set it, for plain JSON;
+// false (out untouched) for anything it leaves to the checking reader.
+bool readPlainJson(std::string_view text, JsonValue& out);
 
 }  // namespace bd
