@@ -2,21 +2,21 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 WEB_BUILD ?= build-web
+CLANG_BUILD ?= build-clang
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # Benchmarks that read files run their cases in a random order, repeated, so the file cache and a
 # busy machine weigh on every case alike.
 INTERLEAVED = --benchmark_enable_random_interleaving=true --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-.PHONY: deps web-deps configure build play test test-asan bench levels-report web web-test clean
+.PHONY: deps web-deps configure build play test test-asan compile-clang bench levels-report web web-test clean
 
 deps:
 	@bash scripts/install-deps
 
-$(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
-
-configure: deps $(BUILD)/build.ninja
+# Configures once, and again whenever flags are given (cheap when they have not changed).
+configure: deps
+	@if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(CMAKE_FLAGS)" ]; then cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS); fi
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -31,6 +31,11 @@ test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DBD_SANITIZE=ON -DBD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# The engine, the game and the app compiled by clang (unoptimised: the point is that it compiles).
+compile-clang: deps
+	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DBD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 $(CMAKE_FLAGS)
+	cmake --build $(CLANG_BUILD) -j $(JOBS) --target bullion-dash
 
 bench: build
 	cmake --build $(BUILD) --target bench_all -j $(JOBS)
@@ -59,4 +64,4 @@ web-test: web
 	cd $(WEB_BUILD) && ctest --output-on-failure -j $(JOBS) $(WEB_CTEST_FLAGS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(WEB_BUILD)
