@@ -1,6 +1,8 @@
 # Thin wrapper: every target installs what is missing, configures and builds first.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # Benchmarks that read files run their cases in a random order, repeated, so the file cache and a
@@ -31,6 +33,16 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# The content loaders under libFuzzer for FUZZ_SECONDS (see docs/fuzzing.md).
+fuzz: deps
+	@bash scripts/install-deps fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DBD_FUZZ=ON -DBD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) --target content_fuzz -j $(JOBS)
+	python3 fuzz/seed-corpus.py $(FUZZ_BUILD)/fuzz/seeds
+	mkdir -p $(FUZZ_BUILD)/fuzz/corpus
+	$(FUZZ_BUILD)/fuzz/content_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -dict=fuzz/content.dict \
+	  -artifact_prefix=$(FUZZ_BUILD)/fuzz/ $(FUZZ_BUILD)/fuzz/corpus $(FUZZ_BUILD)/fuzz/seeds
+
 bench: build
 	cmake --build $(BUILD) --target bench_all -j $(JOBS)
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 $$(case $$b in *_content_load|*_level_build) echo $(INTERLEAVED);; esac); done
@@ -40,4 +52,4 @@ levels-report: build
 	python3 tools/level-gen/level_report.py --app $(BUILD)/app/bullion-dash --jobs $(shell n=$$(nproc); echo $$(( n < 8 ? n : 8 )))
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
