@@ -8,6 +8,8 @@
 // every step, for every pair of overlapping volumes of which at least one is a trigger, each side's
 // active, enabled components get onTriggerStay2D with the other collider: once per overlapped
 // volume per step, also while nothing moves.
+#include <vector>
+
 #include "platform/core/describe.h"
 #include "platform/engine.h"
 #include "platform/core/math.h"
@@ -24,6 +26,8 @@ class Collider2D : public Behaviour {
 
   // The rectangle's full size in the object's local space.
   virtual Vec2 boxSize() const = 0;
+  // The corners (x, y) of a convex polygon in the object's local space, or null for the rectangle.
+  virtual const std::vector<Vec3>* polygon() const { return nullptr; }
 
   void onEnable() override;
   void onDisable() override;
@@ -35,6 +39,20 @@ class BoxCollider2D : public Collider2D {
   static void describe(Describer<BoxCollider2D>& d);
   Vec3 size{100.0f, 100.0f, 0.0f};  // x, y
   Vec2 boxSize() const override { return Vec2(size.x, size.y); }
+};
+
+// A convex polygon of 3 to 8 corners (x, y, in any order round it), for volumes a box cannot
+// shape, such as the wedges of a dial.
+class PolygonCollider2D : public Collider2D {
+  BD_COMPONENT(PolygonCollider2D)
+ public:
+  static void describe(Describer<PolygonCollider2D>& d);
+  static constexpr size_t kMaxCorners = 8;
+  std::vector<Vec3> points;
+  Vec2 boxSize() const override;  // the bounds
+  const std::vector<Vec3>* polygon() const override { return &points; }
+  // True when the points are 3 to kMaxCorners corners of a convex polygon with an area.
+  bool isConvex() const;
 };
 
 // The world the 2D colliders join; implemented over a library by a binding.

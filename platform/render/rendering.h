@@ -35,6 +35,11 @@ class Camera : public Component {
   float fieldOfView = 60.0f;  // vertical, degrees
   float nearClip = 0.1f;
   float farClip = 500.0f;
+  // A window narrower than this aspect (width / height) sees as wide as one of this aspect, and
+  // more above and below; 0: the vertical field of view holds in every shape.
+  float fitAspect = 0.0f;
+  // The vertical field of view, in degrees, that a window of this aspect shows.
+  float verticalFovFor(float aspect) const;
 };
 
 struct RenderSettings {
@@ -100,6 +105,10 @@ class TextMesh : public Component {
   Color color;
   float size = 1.0f;  // height of a line in world units
   bool billboard = true;
+  // A billboard that would leave the view is drawn slid back inside it (score texts near an edge).
+  bool keepOnScreen = false;
+  // Drawn before the text (a sign before an amount the game writes).
+  std::string prefix;
 };
 
 }  // namespace bd

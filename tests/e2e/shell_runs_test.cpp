@@ -541,7 +541,9 @@ TEST_P(SkipByVideo, AClosedVideoSkipsTheLevelBeingPlayed) {
   // The camera, held by the runner of the skipped level, is back at its start pose.
   const int camera = t.find("dump", {{"object", "Main Camera"}}, closed);
   ASSERT_GE(camera, 0) << "the camera went down with the old level";
-  EXPECT_EQ(t.lines()[static_cast<size_t>(camera)]["position"], Json::array({0.0, 6.0, -7.5}));
+  const Json& at = t.lines()[static_cast<size_t>(camera)]["position"];
+  const double start[] = {0.0, 7.0, -9.5};
+  for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(at[i].get<double>(), start[i], 1e-4) << at;
   EXPECT_EQ(store["Level"], 5);
   EXPECT_EQ(store["Stage"], 10);
 }

@@ -1,5 +1,10 @@
 // The needle gauge after the x20 bonus: the first tap stops the swing, the zone under the stopped
 // needle picks one of the four finales, and each finale plays its music and ends in the win screen.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "runner/finish_fixture.h"
 
 namespace bd::testing {
@@ -113,6 +118,86 @@ TEST_F(FinishFixture, WithMusicOffTheFinaleStaysSilent) {
   EXPECT_TRUE(clips("Pool").empty());
   EXPECT_FALSE(SoundManager::instance->BackGround_AudioSource->enabled());
   EXPECT_EQ(triggers("Model").back(), "BikniKiss");
+}
+
+// One tap at each frame of a whole swing of the needle, each on a gauge of its own: the finale
+// played is always the one whose wedge, as the dial draws it, lies under the needle's tip as the
+// tap holds it. Only right on the line between two wedges (within a hair of a degree) may either
+// neighbour play.
+class NeedleSweep : public FinishFixture {
+ public:
+  void TestBody() override {}
+  // The zone the finale played belongs to ("" when none played), and the held needle's angle.
+  std::string tapAfter(int swingFrames, float* heldAngle) {
+    build({60, 90});
+    player->isMove = false;  // the runner stays short of the finish line, whose pause would stop the swing
+    player->Gauge_Meter->setActive(true);
+    frames(1 + swingFrames);
+    const size_t music = clips("Music").size();
+    tap();
+    float angle = needle().localEulerAngles().z;
+    *heldAngle = angle > 180 ? angle - 360 : angle;
+    frames(3);
+    const std::vector<std::string> played = clips("Music");
+    if (played.size() == music) return "";
+    const std::string& m = played.back();
+    return m == "X2Bg" ? "x2" : m == "Disco_Bg" ? "x3" : m == "Pool_Bg" ? "x4" : m == "LoveBgX5" ? "x5" : "?" + m;
+  }
+  // Each zone's drawn span: the radial fill of its wedge, from its start turning clockwise.
+  struct Span {
+    std::string zone;
+    float from, to;  // degrees, from > to
+  };
+  std::vector<Span> drawnWedges() {
+    std::vector<Span> out;
+    Transform& dial = *player->Gauge_Meter->transform().find("Dial");
+    for (Transform* zone : dial.children()) {
+      Transform* wedge = zone->find("Wedge");
+      if (!wedge) continue;
+      const Image& image = *wedge->gameObject().getComponent<Image>();
+      float start = zone->localEulerAngles().z + wedge->localEulerAngles().z;
+      while (start > 180) start -= 360;
+      out.push_back({zone->gameObject().tag(), start, start - image.fillAmount * 360.0f});
+    }
+    return out;
+  }
+};
+
+TEST(NeedleSweepTest, EveryTapOfAWholeSwingPlaysTheWedgeUnderTheTip) {
+  constexpr int kSwingFrames = 72;  // 1.2 s at 60 frames a second
+  constexpr float kLine = 0.3f;     // degrees either side of a line between two wedges
+  std::vector<NeedleSweep::Span> wedges;
+  std::map<std::string, int> played;
+  for (int f = 0; f <= kSwingFrames; ++f) {
+    NeedleSweep rig;
+    float angle = 0;
+    const std::string zone = rig.tapAfter(f, &angle);
+    if (wedges.empty()) wedges = rig.drawnWedges();
+    ASSERT_EQ(wedges.size(), 4u);
+    SCOPED_TRACE("tap after " + std::to_string(f) + " frames, needle at " + std::to_string(angle));
+    std::vector<std::string> under;
+    for (const auto& w : wedges)
+      if (angle <= w.from + kLine && angle >= w.to - kLine) under.push_back(w.zone);
+    ASSERT_FALSE(under.empty()) << "the needle left the dial";
+    EXPECT_NE(std::find(under.begin(), under.end(), zone), under.end()) << "played " << zone;
+    ++played[zone];
+  }
+  for (const char* zone : {"x2", "x3", "x4", "x5"}) EXPECT_GE(played[zone], 8) << zone << " is hit over a swing";
+}
+
+// The four drawn wedges are equal and meet edge to edge over the whole swing.
+TEST(NeedleSweepTest, TheDialDrawsFourEqualWedgesOverTheSwing) {
+  NeedleSweep rig;
+  float angle = 0;
+  rig.tapAfter(0, &angle);
+  const auto wedges = rig.drawnWedges();
+  ASSERT_EQ(wedges.size(), 4u);
+  const char* const order[] = {"x2", "x3", "x4", "x5"};
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(wedges[k].zone, order[k]);
+    EXPECT_NEAR(wedges[k].from, 80.0f - 40.0f * static_cast<float>(k), 0.01f);
+    EXPECT_NEAR(wedges[k].from - wedges[k].to, 40.0f, 0.01f);
+  }
 }
 
 }  // namespace

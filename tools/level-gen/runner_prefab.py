@@ -18,9 +18,12 @@ GAUGE_MATERIALS = ["Materials/Power/" + t for t in TIERS]
 BURST_COLOURS = ["#a77b4f", "#9fb0c0", "#5aa0ff", "#c07bff", "#ffd24a"]
 
 # Offsets of the five legs of the camera's fly-around at the top of the stairs, added to the
-# runner's heading: from in front it pans a little either way, then looks down the stairs from
-# behind. A portrait view is only about 18 degrees wide either side, so the pans stay within 12.
-FLY_AROUND = [[25, 180, 0], [20, 168, 0], [20, 192, 0], [30, 180, 0], [22, 0, 0]]
+# runner's heading: the camera swings from behind to the runner's left (the finish area's
+# Last_Pos), the side away from the stairs' partners, where it looks across at it and pans a
+# little either way, then looks down the stairs from behind. Swinging to the side rather than to
+# the front keeps the runner in view all along the first leg; a portrait view is only about 18
+# degrees wide either side, so the pans stay within 10.
+FLY_AROUND = [[27, 52, 0], [24, 42, 0], [24, 62, 0], [32, 52, 0], [22, 0, 0]]
 
 
 def tile_slot(k):
@@ -46,15 +49,16 @@ def gold_stack():
 
 def gauge_display(tier):
     """Child 0 of a look: the gauge the player watches, drawn by its tier's material's "_Fill"."""
-    return node("Power", [0.78, 1.35, 0], children=[
+    return node("Power", [0.6, 1.35, 0], children=[
         part("Fill", "Box", [0.16, 1.0, 0.16], None, [0, 0, 0], material=GAUGE_MATERIALS[tier]),
         part("Cap", "Cylinder", [0.26, 0.05, 0.26], "#ffd24a", [0, 0.55, 0], [90, 0, 0], material=GOLD),
         part("Base", "Box", [0.24, 0.06, 0.24], "#2b2b33", [0, -0.53, 0]),
-        # The tier's name with the wealth over it, which the runner writes as it changes.
-        node("Tier", [0, 0.74, 0], components=[{"type": "TextMesh", "text": TIERS[tier].upper(), "color": "#ffffff", "size": 0.17,
-                                                "billboard": True}]),
-        node("Wealth", [0, 0.98, 0], components=[{"type": "TextMesh", "text": "0", "color": "#ffd24a", "size": 0.28,
-                                                  "billboard": True}]),
+        # Under the gauge, clear of the score texts over the head: the wealth, which the runner
+        # writes as it changes, over the tier's name; both held inside the screen.
+        node("Wealth", [0, -0.7, 0], components=[{"type": "TextMesh", "text": "0", "color": "#ffd24a", "size": 0.24,
+                                                  "billboard": True, "keepOnScreen": True}]),
+        node("Tier", [0, -0.9, 0], components=[{"type": "TextMesh", "text": TIERS[tier].upper(), "color": "#ffffff", "size": 0.14,
+                                                "billboard": True, "keepOnScreen": True}]),
     ])
 
 
@@ -74,13 +78,11 @@ def look(tier, bones):
 
 
 def score_text(positive):
+    # A line about a head high, signed, held inside the screen at the steering limits.
     colour = "#7dff8a" if positive else "#ff6b6b"
-    sign = [part("Sign Bar", "Box", [0.34, 0.1, 0.05], colour, [-0.75, 0.0, 0], material=GLOW)]
-    if positive:
-        sign.append(part("Sign Stem", "Box", [0.1, 0.34, 0.05], colour, [-0.75, 0.0, 0], material=GLOW))
-    return node("Positive" if positive else "Negative",
-                children=[node("Amount", components=[{"type": "TextMesh", "text": "0", "color": colour, "size": 0.75, "billboard": True}])]
-                + sign)
+    amount = {"type": "TextMesh", "text": "0", "prefix": "+" if positive else "-", "color": colour, "size": 0.5,
+              "billboard": True, "keepOnScreen": True}
+    return node("Positive" if positive else "Negative", children=[node("Amount", components=[amount])])
 
 
 def burst(name, **fields):
@@ -125,8 +127,9 @@ def runner():
     body = node("Body", components=[{"type": "BoxCollider", "size": [0.7, 1.0, 0.6], "center": [0, 0.6, 0.1]},
                                     {"type": "CapsuleCollider", "radius": 0.3, "height": 0.9, "center": [0, 1.6, 0]}],
                 children=[model, gold_stack(),
-                          node("Starttext", [0, 2.3, 0.3]),
-                          node("Endtext", [0, 3.6, 0.3])])
+                          # Score texts rise from over the head to well under the gates' labels.
+                          node("Starttext", [0, 2.35, 0.3]),
+                          node("Endtext", [0, 2.85, 0.3])])
     player = {
         "type": "Player",
         "Anim": "Body/Model",

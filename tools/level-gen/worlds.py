@@ -96,7 +96,9 @@ def look(level):
 def ground(track, world):
     points = track.control_points()
     xs, zs = [p[0] for p in points], [p[2] for p in points]
-    margin = 160.0
+    # Past the camera's far clip from anywhere on the level: the ground's edge is never seen, so a
+    # camera turned off the track's axes still sees a level horizon.
+    margin = 600.0
     cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
     w, d = max(xs) - min(xs) + 2 * margin, max(zs) - min(zs) + 2 * margin
     # The ragdoll lands on the ground's collider.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/log.h"
 #include "platform/ui/ui.h"
 
 namespace bd {
@@ -34,7 +35,13 @@ struct Entry {
   Vec2 size{0.0f};
   Vec2 offset{0.0f};
   Vec2 scale{0.0f};
+  std::vector<Vec3> corners;  // the polygon the fixture was built from (polygons only)
+  bool refused = false;       // a polygon that is not convex: no fixture, said once
 };
+
+bool sameCorners(const std::vector<Vec3>* polygon, const std::vector<Vec3>& built) {
+  return !polygon || *polygon == built;
+}
 }  // namespace
 
 struct Box2DPhysics::Impl {
@@ -52,21 +59,37 @@ void Box2DPhysics::Impl::place(Entry& e) {
   const Mat4 m = canvasSpace(c.transform());
   const Vec2 size = c.boxSize();
   const Vec2 offset(c.offset.x, c.offset.y);
-  if (e.fixture && m == e.lastWorld && size == e.size && offset == e.offset) return;
+  const std::vector<Vec3>* polygon = c.polygon();
+  const bool shapeKept = (e.fixture || e.refused) && size == e.size && offset == e.offset && sameCorners(polygon, e.corners);
+  if (shapeKept && m == e.lastWorld) return;
   e.lastWorld = m;
   const Vec2 scale(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])));
   // The turn about z: where the object's x axis points in the canvas.
   const float angle = std::atan2(m[0].y, m[0].x);
-  if (!e.fixture || size != e.size || offset != e.offset || scale != e.scale) {
+  if (!shapeKept || scale != e.scale) {
     e.size = size;
     e.offset = offset;
     e.scale = scale;
     if (e.fixture) e.body->DestroyFixture(e.fixture);
-    constexpr float kMinHalf = 0.001f;
+    e.fixture = nullptr;
     b2PolygonShape box;
-    box.SetAsBox(std::max(kMinHalf, std::abs(size.x * scale.x) * 0.5f / kPixelsPerUnit),
-                 std::max(kMinHalf, std::abs(size.y * scale.y) * 0.5f / kPixelsPerUnit),
-                 b2Vec2(offset.x * scale.x / kPixelsPerUnit, offset.y * scale.y / kPixelsPerUnit), 0.0f);
+    if (polygon) {
+      e.corners = *polygon;
+      e.refused = !static_cast<const PolygonCollider2D&>(c).isConvex();
+      if (e.refused) {
+        logLine("PolygonCollider2D on '" + c.gameObject().name() + "': its points must be 3 to 8 corners of a convex polygon; it has no volume");
+        return;
+      }
+      b2Vec2 corners[PolygonCollider2D::kMaxCorners];
+      for (size_t i = 0; i < polygon->size(); ++i)
+        corners[i] = b2Vec2(((*polygon)[i].x + offset.x) * scale.x / kPixelsPerUnit, ((*polygon)[i].y + offset.y) * scale.y / kPixelsPerUnit);
+      box.Set(corners, static_cast<int32>(polygon->size()));
+    } else {
+      constexpr float kMinHalf = 0.001f;
+      box.SetAsBox(std::max(kMinHalf, std::abs(size.x * scale.x) * 0.5f / kPixelsPerUnit),
+                   std::max(kMinHalf, std::abs(size.y * scale.y) * 0.5f / kPixelsPerUnit),
+                   b2Vec2(offset.x * scale.x / kPixelsPerUnit, offset.y * scale.y / kPixelsPerUnit), 0.0f);
+    }
     b2FixtureDef def;
     def.shape = &box;
     def.isSensor = true;

@@ -40,8 +40,13 @@ class QuadGeometry {
 // The UI's quads in window pixels (y down from the top left).
 void appendUiQuads(const UiDrawList& list, QuadGeometry& out);
 
+// Where a label facing the camera, width by height world units, centred on the anchor, goes to
+// lie inside the view: the anchor itself when it does, else slid sideways and up or down.
+Vec3 keptOnScreen(const Vec3& anchor, float width, float height, const CameraView& camera);
+
 // A world-space label centred on its object, one line high by its size, facing the camera when it
-// is a billboard (else lying in its object's XY plane), in the object's scale.
+// is a billboard (else lying in its object's XY plane), in the object's scale; one kept on screen
+// is slid inside the view.
 void appendWorldText(const TextMesh& text, const Font& font, const CameraView& camera, QuadGeometry& out);
 
 }  // namespace bd

@@ -20,7 +20,7 @@ CameraView cameraView(const Camera& camera, float aspect) {
   v.view = glm::scale(Mat4(1.0f), Vec3(1, 1, -1)) * glm::inverse(cameraToWorld);
   const float nearClip = std::max(camera.nearClip, 1e-3f);
   const float farClip = std::max(camera.farClip, nearClip * 2);
-  v.projection = glm::perspective(glm::radians(std::clamp(camera.fieldOfView, 1.0f, 179.0f)), std::max(aspect, 1e-3f), nearClip, farClip);
+  v.projection = glm::perspective(glm::radians(camera.verticalFovFor(aspect)), std::max(aspect, 1e-3f), nearClip, farClip);
   return v;
 }
 

@@ -1,5 +1,8 @@
 #include "platform/render/rendering.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace bd {
 
 float Material::getFloat(const std::string& property) const {
@@ -11,7 +14,17 @@ void Material::setFloat(const std::string& property, float value) { floats[prope
 
 BD_REGISTER(Camera)
 void Camera::describe(Describer<Camera>& d) {
-  d.field("fieldOfView", &Camera::fieldOfView).field("nearClip", &Camera::nearClip).field("farClip", &Camera::farClip);
+  d.field("fieldOfView", &Camera::fieldOfView)
+      .field("nearClip", &Camera::nearClip)
+      .field("farClip", &Camera::farClip)
+      .field("fitAspect", &Camera::fitAspect);
+}
+
+float Camera::verticalFovFor(float aspect) const {
+  const float fov = std::clamp(fieldOfView, 1.0f, 179.0f);
+  if (fitAspect <= 0.0f || aspect <= 0.0f || aspect >= fitAspect) return fov;
+  const float halfTan = std::tan(glm::radians(fov) * 0.5f) * fitAspect / aspect;
+  return std::min(glm::degrees(2.0f * std::atan(halfTan)), 179.0f);
 }
 
 }  // namespace bd
@@ -34,6 +47,7 @@ void MeshRenderer::describe(Describer<MeshRenderer>& d) {
 BD_REGISTER(TextMesh)
 void TextMesh::describe(Describer<TextMesh>& d) {
   d.field("text", &TextMesh::text).field("color", &TextMesh::color).field("size", &TextMesh::size).field("billboard", &TextMesh::billboard);
+  d.field("keepOnScreen", &TextMesh::keepOnScreen).field("prefix", &TextMesh::prefix);
 }
 
 }  // namespace bd

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/physics/physics_fixtures.h"
+#include "platform/core/log.h"
 #include "platform/ui/ui.h"
 
 namespace bd {
@@ -110,6 +112,50 @@ TEST_F(Needle, VolumesReportNothingWhenNeitherIsATriggerOrOneIsSwitchedOff) {
   needleBox.setEnabled(true);
   step(2);
   EXPECT_EQ(needleReports(), repeated({"needle stay2d x5"}, 2));
+}
+
+// A polygon volume is felt exactly where its corners lie: a point-sized needle just inside a
+// wedge's straight edge is in it, just outside is not; a shape that is not a convex polygon gets
+// no volume and one line naming it.
+TEST_F(Needle, APolygonWedgeHoldsExactlyItsOutline) {
+  GameObject& canvas2 = object("Dial", Vec3(-50, 0, 0));
+  canvas2.addComponent<Canvas>();
+  GameObject& wedge = object("Wedge", Vec3(0), &canvas2.transform());
+  wedge.transform().setLocalPosition(Vec3(0));
+  auto& poly = wedge.addComponent<PolygonCollider2D>();
+  poly.isTrigger = true;
+  // 0 to 40 degrees left of straight up, radius 380.
+  poly.points = {{0, 0, 0}, {0, 380, 0}, {-380 * std::sin(glm::radians(20.0f)), 380 * std::cos(glm::radians(20.0f)), 0},
+                 {-380 * std::sin(glm::radians(40.0f)), 380 * std::cos(glm::radians(40.0f)), 0}};
+  GameObject& tip = object("Tip", Vec3(0), &canvas2.transform());
+  tip.transform().setLocalPosition(Vec3(0));
+  auto& point = tip.addComponent<BoxCollider2D>();
+  point.size = Vec3(1, 1, 0);
+  point.offset = Vec3(0, 355, 0);
+  point.isTrigger = true;
+  log(tip, "tip");
+  struct Case {
+    float angle;
+    bool inside;
+  };
+  for (const Case& c : {Case{1.0f, true}, Case{20, true}, Case{39.0f, true}, Case{-1.0f, false}, Case{41.0f, false}, Case{90, false}}) {
+    SCOPED_TRACE(c.angle);
+    tip.transform().setLocalEulerAngles(Vec3(0, 0, c.angle));
+    take();
+    step(2);
+    Events heard;
+    for (const std::string& e : take())
+      if (e == "tip stay2d Wedge") heard.push_back(e);  // the zones of the other canvas lie here too
+    EXPECT_EQ(heard, c.inside ? repeated({"tip stay2d Wedge"}, 2) : Events{});
+  }
+
+  LogCapture lines;
+  GameObject& bent = object("Bent", Vec3(0), &canvas2.transform());
+  auto& notConvex = bent.addComponent<PolygonCollider2D>();
+  notConvex.isTrigger = true;
+  notConvex.points = {{0, 0, 0}, {100, 0, 0}, {20, 20, 0}, {0, 100, 0}};
+  step(1);
+  EXPECT_TRUE(lines.contains("PolygonCollider2D on 'Bent'"));
 }
 
 }  // namespace

@@ -332,5 +332,59 @@ TEST(RenderOverlay, WorldTextIsCentredOnItsObjectOneLineHighFacingTheCamera) {
   EXPECT_TRUE(out.vertices().empty());
 }
 
+// Where a world point shows in the view: x and y from -1 to 1 inside it.
+Vec2 shownAt(const CameraView& view, const Vec3& world) {
+  const Vec4 clip = view.projection * view.view * Vec4(world, 1.0f);
+  return Vec2(clip.x, clip.y) / clip.w;
+}
+
+TEST(RenderOverlay, AWorldTextKeptOnScreenSlidesInsideTheViewWithItsPrefix) {
+  Engine engine;
+  GameObject& camObject = engine.scene().createObject("Camera");
+  auto& camera = camObject.addComponent<Camera>();  // at the origin looking along +Z
+  GameObject& label = engine.scene().createObject("Score");
+  auto& text = label.addComponent<TextMesh>();
+  text.text = "10";
+  text.prefix = "+";  // three boxes, 30 px wide, on a 30 px line
+  text.size = 1;
+  BoxFont font;
+  const CameraView view = cameraView(camera, 9.0f / 16);
+  auto shown = [&](const Vec3& at) {
+    label.transform().setPosition(at);
+    QuadGeometry out;
+    appendWorldText(text, font, view, out);
+    Vec2 lo(1e9f), hi(-1e9f);
+    for (const QuadVertex& v : out.vertices()) {
+      lo = glm::min(lo, shownAt(view, v.position));
+      hi = glm::max(hi, shownAt(view, v.position));
+    }
+    return std::make_pair(lo, hi);
+  };
+
+  // Well inside, it stays where it is, prefix and all.
+  text.keepOnScreen = true;
+  auto [lo, hi] = shown(Vec3(0, 0, 10));
+  EXPECT_NEAR((lo.x + hi.x) / 2, 0, 1e-4f);
+  EXPECT_NEAR(hi.x - lo.x, 1.0f * view.projection[0][0] / 10, 1e-3f) << "three boxes as wide as the line is high";
+
+  struct Edge {
+    const char* name;
+    Vec3 at;
+  };
+  for (const Edge& e : {Edge{"right", {6, 0, 10}}, Edge{"left", {-6, 0, 10}}, Edge{"top", {0, 9, 10}}, Edge{"bottom", {0, -9, 10}},
+                        Edge{"corner", {5, 8, 10}}}) {
+    text.keepOnScreen = false;
+    const auto [freeLo, freeHi] = shown(e.at);
+    EXPECT_TRUE(freeLo.x < -1 || freeHi.x > 1 || freeLo.y < -1 || freeHi.y > 1) << e.name << ": the case must start outside";
+    text.keepOnScreen = true;
+    const auto [keptLo, keptHi] = shown(e.at);
+    EXPECT_GE(keptLo.x, -1) << e.name;
+    EXPECT_LE(keptHi.x, 1) << e.name;
+    EXPECT_GE(keptLo.y, -1) << e.name;
+    EXPECT_LE(keptHi.y, 1) << e.name;
+    EXPECT_NEAR(keptHi.x - keptLo.x, freeHi.x - freeLo.x, 1e-3f) << e.name << ": same size on screen";
+  }
+}
+
 }  // namespace
 }  // namespace bd
