@@ -88,7 +88,7 @@ class Collider : public Behaviour {
 // A long box collider is built of tiles of at most kBoxTileLength on a side (see the 3D binding);
 // a box that would take more than kMaxBoxTiles is refused by content and built of larger tiles.
 inline constexpr float kBoxTileLength = 20.0f;
-inline constexpr int64_t kMaxBoxTiles = 4096;
+inline constexpr int64_t kMaxBoxTiles = 16384;
 // Tiles of a box of this (full) size, counted without overflow: at most kMaxBoxTiles + 1.
 int64_t boxTileCount(const Vec3& size);
 

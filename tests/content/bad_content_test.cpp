@@ -108,10 +108,10 @@ const BadCase kBadCases[] = {
     // Content that would crash or hang the game.
     {"BoxColliderPastTheTileCap",
      {{"L.json", "{\"template\": {\"components\": [\n{\"type\": \"BoxCollider\", \"size\": [4000, 4000, 4000]}]}}"}}, "L",
-     {"L.json:2: field \"size\" of BoxCollider: a box collider of size [4000, 4000, 4000] would take more than 4096 tiles"}},
+     {"L.json:2: field \"size\" of BoxCollider: a box collider of size [4000, 4000, 4000] would take more than 16384 tiles"}},
     {"BoxColliderWhoseTileCountOverflows",
      {{"L.json", "{\"template\": {\"components\": [{\"type\": \"BoxCollider\", \"size\": [1e9, 1e9, 1e9]}]}}"}}, "L",
-     {"L.json:1: field \"size\" of BoxCollider", "more than 4096 tiles"}},
+     {"L.json:1: field \"size\" of BoxCollider", "more than 16384 tiles"}},
     {"BurstWhosePieceIsItsOwnTemplate",
      {{"B.json", "{\"template\": {\"components\": [\n{\"type\": \"Burst\", \"piece\": \"B\"}]}}"}}, "B",
      {"B.json:2: field \"piece\" of Burst: spawns template \"B\" again while it is being made: \"B\" -> \"B\""}},
