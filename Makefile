@@ -3,21 +3,21 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+CLANG_BUILD ?= build-clang
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # Benchmarks that read files run their cases in a random order, repeated, so the file cache and a
 # busy machine weigh on every case alike.
 INTERLEAVED = --benchmark_enable_random_interleaving=true --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-.PHONY: deps configure build play test test-asan bench levels-report clean
+.PHONY: deps configure build play test test-asan compile-clang fuzz bench levels-report clean
 
 deps:
 	@bash scripts/install-deps
 
-$(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
-
-configure: deps $(BUILD)/build.ninja
+# Configures once, and again whenever flags are given (cheap when they have not changed).
+configure: deps
+	@if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(CMAKE_FLAGS)" ]; then cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS); fi
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -43,6 +43,11 @@ fuzz: deps
 	$(FUZZ_BUILD)/fuzz/content_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -dict=fuzz/content.dict \
 	  -artifact_prefix=$(FUZZ_BUILD)/fuzz/ $(FUZZ_BUILD)/fuzz/corpus $(FUZZ_BUILD)/fuzz/seeds
 
+# The engine, the game and the app compiled by clang (unoptimised: the point is that it compiles).
+compile-clang: deps
+	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DBD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 $(CMAKE_FLAGS)
+	cmake --build $(CLANG_BUILD) -j $(JOBS) --target bullion-dash
+
 bench: build
 	cmake --build $(BUILD) --target bench_all -j $(JOBS)
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 $$(case $$b in *_content_load|*_level_build) echo $(INTERLEAVED);; esac); done
@@ -52,4 +57,4 @@ levels-report: build
 	python3 tools/level-gen/level_report.py --app $(BUILD)/app/bullion-dash --jobs $(shell n=$$(nproc); echo $$(( n < 8 ? n : 8 )))
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD)

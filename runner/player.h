@@ -185,6 +185,7 @@ class Player : public Behaviour {
   void lossStep(bool refreshRun);
   void spawnFallingPiece();
   void freezeAndRagdoll(ColliderKind collider);
+  void watchTheFall();
 
   void sitAtTable(GameObject& table);
   void meetGirl(GameObject& girl);

@@ -1,6 +1,5 @@
 #pragma once
 // Ref<T>: a weak reference to a scene object or component. It reads null once the target is destroyed.
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -49,13 +48,14 @@ class Ref {
 // that may fire after the object that asked for them was destroyed.
 template <class T, class Fn>
 auto whileAlive(T& owner, Fn fn) {
-  return [object = &owner, handle = owner.handle(), fn = std::move(fn)](auto&&... args) mutable {
-    if (!handles::alive(handle)) return;
-    if constexpr (std::is_member_function_pointer_v<Fn>)
-      (object->*fn)(std::forward<decltype(args)>(args)...);
-    else
-      fn(std::forward<decltype(args)>(args)...);
-  };
+  if constexpr (std::is_member_function_pointer_v<Fn>)
+    return [object = &owner, handle = owner.handle(), fn](auto&&... args) {
+      if (handles::alive(handle)) (object->*fn)(std::forward<decltype(args)>(args)...);
+    };
+  else
+    return [handle = owner.handle(), fn = std::move(fn)](auto&&... args) mutable {
+      if (handles::alive(handle)) fn(std::forward<decltype(args)>(args)...);
+    };
 }
 
 }  // namespace bd

@@ -214,8 +214,9 @@ TEST_P(Framing, AfterAnOrdinaryLandingTheRunnerAndItsPartnerWalkOffOnAWalkway) {
   for (frames = 0; frames < 3 * 60; ++frames) {
     runFrames(engine, 1);
     EXPECT_TRUE(onWalkway(engine.scene(), player->child->position())) << "the runner walks on air " << frames << " frames into the walk";
-    if (frames > 60)
+    if (frames > 60) {
       EXPECT_TRUE(onWalkway(engine.scene(), player->Partner->transform().position())) << "the partner walks on air " << frames << " frames into the walk";
+    }
     if (HasFailure()) return;
   }
   EXPECT_GT(glm::length(player->child->position() - start), 3.0f) << "the runner walked";

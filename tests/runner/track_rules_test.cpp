@@ -118,6 +118,18 @@ TEST(RunnerGoldBar, AtTheCapStillRewardsButAddsNothingAndGoesAtOnce) {
   EXPECT_TRUE(bar.gameObject().destroyPending());
 }
 
+TEST(RunnerGoldBar, OneBelowTheCapTheBarStillFliesInAsTheLastTile) {
+  RunnerRig rig({.tiles = Player::kTileCap - 1, .wealth = 100});
+  rig.frames(1);
+  rig.tap();
+  Collider& bar = rig.volume("GoldBar");
+  rig.enter(bar);
+  EXPECT_EQ(rig.player->GoldTile_Value, Player::kTileCap);
+  EXPECT_EQ(rig.player->Player_Changevalue, 101);
+  EXPECT_TRUE(rig.tileOn(Player::kTileCap));
+  EXPECT_FALSE(bar.gameObject().destroyPending()) << "it flies to the stack first";
+}
+
 TEST(RunnerGoldBar, TierChangeAfterTheTile) {
   RunnerRig rig({.tiles = 19, .wealth = 19});
   rig.frames(1);

@@ -185,7 +185,9 @@ TEST_P(TripleClaim, PaysOnTheVideosRewardOnly) {
     seconds(1.0f);
   }
   EXPECT_EQ(store().getInt(keys::CoinBarUp), c.paid);
-  if (c.paid > 20) EXPECT_THAT(lines("text", from), ::testing::Contains("text object=CoinBarUp value=" + std::to_string(c.paid)));
+  if (c.paid > 20) {
+    EXPECT_THAT(lines("text", from), ::testing::Contains("text object=CoinBarUp value=" + std::to_string(c.paid)));
+  }
   const std::vector<std::string> shown = lines("active", from);
   EXPECT_EQ(std::count(shown.begin(), shown.end(), "active object=NoVideoNote value=true") > 0, c.note);
   EXPECT_FALSE(getField<bool>(ads, "isSkipVideo"));

@@ -144,8 +144,8 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
       parent->items.push_back(std::move(v));
       return &parent->items.back();
     }
-    parent->members.emplace_back(std::move(pendingKey_), std::move(v));
-    return &parent->members.back().second;
+    parent->members.push_back(JsonValue::Member{std::move(pendingKey_), std::move(v)});
+    return &parent->members.back().value;
   }
   bool add(JsonValue&& v) {
     place(std::move(v));
@@ -180,6 +180,11 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
 }  // namespace
 
 JsonValue parseJson(std::string_view text, const std::string& fileLabel) {
+  if (JsonValue plain; readPlainJson(text, plain)) return plain;
+  return parseJsonChecked(text, fileLabel);
+}
+
+JsonValue parseJsonChecked(std::string_view text, const std::string& fileLabel) {
   LineTracker tracker;
   TreeBuilder builder(tracker, text, fileLabel);
   const TrackingIterator begin(text.data(), &tracker), end(text.data() + text.size(), &tracker);

@@ -33,7 +33,7 @@ void checkResourcePath(const std::string& path) {
 struct ContentResources::Body {
   JsonValue document;
   std::string file;
-  const JsonValue& value() const { return document.members.front().second; }
+  const JsonValue& value() const { return document.members.front().value; }
 };
 
 ContentResources::ContentResources(std::vector<std::filesystem::path> roots, std::filesystem::path clipsDir)
@@ -105,12 +105,12 @@ ContentResources::Body ContentResources::parseContentFile(const std::string& pat
 
 ContentResources::Body ContentResources::readContentFile(const std::string& path, const std::string& kind) const {
   Body b = parseContentFile(path);
-  if (b.document.members.front().first != kind)
-    failAt(b.file, b.document.line, "expected a \"" + kind + "\" file, found \"" + b.document.members.front().first + "\"");
+  if (b.document.members.front().key != kind)
+    failAt(b.file, b.document.line, "expected a \"" + kind + "\" file, found \"" + b.document.members.front().key + "\"");
   return b;
 }
 
-std::string ContentResources::kindOf(const std::string& path) const { return parseContentFile(path).document.members.front().first; }
+std::string ContentResources::kindOf(const std::string& path) const { return parseContentFile(path).document.members.front().key; }
 
 std::shared_ptr<const PreparedNode> ContentResources::prepare(const std::string& path) {
   if (auto it = prepared_.find(path); it != prepared_.end()) return it->second;

@@ -1,0 +1,207 @@
+// The quick reader for well-formed content: plain JSON as the content files are written. Whatever
+// it is not sure of (escapes beyond the simple ones, non-ASCII text, unusual numbers, repeated
+// keys, deep nesting, anything malformed) it declines, and the checking reader takes the file, so
+// every message about a bad file comes from one place.
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/content/src/content_json.h"
+
+namespace bd {
+
+namespace {
+
+constexpr size_t kMaxPlainDepth = 100;
+constexpr size_t kMaxIntegerDigits = 18;  // always fits an int64
+constexpr size_t kMaxNumberLength = 64;
+
+class PlainReader {
+ public:
+  explicit PlainReader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+
+  bool document(JsonValue& out) {
+    skipSpace();
+    if (!value(out, 0)) return false;
+    skipSpace();
+    return at_ == end_;
+  }
+
+ private:
+  void skipSpace() {
+    while (at_ != end_) {
+      const char c = *at_;
+      if (c == '\n')
+        ++line_;
+      else if (c != ' ' && c != '\t' && c != '\r')
+        return;
+      ++at_;
+    }
+  }
+  bool take(char c) {
+    if (at_ == end_ || *at_ != c) return false;
+    ++at_;
+    return true;
+  }
+  bool word(const char* w) {
+    const size_t n = std::strlen(w);
+    if (static_cast<size_t>(end_ - at_) < n || std::memcmp(at_, w, n) != 0) return false;
+    at_ += n;
+    return true;
+  }
+
+  bool value(JsonValue& out, size_t depth) {
+    if (at_ == end_) return false;
+    out.line = line_;
+    switch (*at_) {
+      case '{': return object(out, depth);
+      case '[': return array(out, depth);
+      case '"':
+        out.type = JsonValue::Type::String;
+        return string(out.text);
+      case 't':
+        out.type = JsonValue::Type::Bool;
+        out.boolean = true;
+        return word("true");
+      case 'f':
+        out.type = JsonValue::Type::Bool;
+        return word("false");
+      case 'n': return word("null");
+      default: return number(out);
+    }
+  }
+
+  bool object(JsonValue& out, size_t depth) {
+    if (depth >= kMaxPlainDepth) return false;
+    out.type = JsonValue::Type::Object;
+    ++at_;
+    skipSpace();
+    if (take('}')) return true;
+    for (;;) {
+      std::string key;
+      if (at_ == end_ || *at_ != '"' || !string(key)) return false;
+      for (const auto& member : out.members)
+        if (member.key == key) return false;
+      skipSpace();
+      if (!take(':')) return false;
+      skipSpace();
+      out.members.push_back(JsonValue::Member{std::move(key), JsonValue{}});
+      if (!value(out.members.back().value, depth + 1)) return false;
+      skipSpace();
+      if (take('}')) return true;
+      if (!take(',')) return false;
+      skipSpace();
+    }
+  }
+
+  bool array(JsonValue& out, size_t depth) {
+    if (depth >= kMaxPlainDepth) return false;
+    out.type = JsonValue::Type::Array;
+    ++at_;
+    skipSpace();
+    if (take(']')) return true;
+    for (;;) {
+      out.items.emplace_back();
+      if (!value(out.items.back(), depth + 1)) return false;
+      skipSpace();
+      if (take(']')) return true;
+      if (!take(',')) return false;
+      skipSpace();
+    }
+  }
+
+  bool string(std::string& out) {
+    ++at_;
+    const char* start = at_;
+    while (at_ != end_ && *at_ != '"' && *at_ != '\\') {
+      const auto c = static_cast<unsigned char>(*at_);
+      if (c < 0x20 || c >= 0x80) return false;
+      ++at_;
+    }
+    out.assign(start, at_);
+    while (at_ != end_ && *at_ != '"') {
+      const auto c = static_cast<unsigned char>(*at_);
+      if (c < 0x20 || c >= 0x80) return false;
+      if (c != '\\') {
+        out.push_back(*at_++);
+        continue;
+      }
+      if (++at_ == end_) return false;
+      switch (*at_++) {
+        case '"': out.push_back('"'); break;
+        case '\\': out.push_back('\\'); break;
+        case '/': out.push_back('/'); break;
+        case 'b': out.push_back('\b'); break;
+        case 'f': out.push_back('\f'); break;
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case 't': out.push_back('\t'); break;
+        default: return false;
+      }
+    }
+    return take('"');
+  }
+
+  static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+  // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?, read as the checking reader does.
+  bool number(JsonValue& out) {
+    const char* start = at_;
+    take('-');
+    if (at_ == end_ || !digit(*at_)) return false;
+    if (*at_ == '0')
+      ++at_;
+    else
+      while (at_ != end_ && digit(*at_)) ++at_;
+    bool whole = true;
+    if (take('.')) {
+      whole = false;
+      if (at_ == end_ || !digit(*at_)) return false;
+      while (at_ != end_ && digit(*at_)) ++at_;
+    }
+    if (at_ != end_ && (*at_ == 'e' || *at_ == 'E')) {
+      whole = false;
+      ++at_;
+      if (!take('+')) take('-');
+      if (at_ == end_ || !digit(*at_)) return false;
+      while (at_ != end_ && digit(*at_)) ++at_;
+    }
+    const size_t length = static_cast<size_t>(at_ - start);
+    if (length > kMaxNumberLength) return false;
+    char token[kMaxNumberLength + 1];
+    std::memcpy(token, start, length);
+    token[length] = '\0';
+    if (whole) {
+      if (length - (*start == '-' ? 1 : 0) > kMaxIntegerDigits) return false;
+      out.type = JsonValue::Type::Int;
+      out.integer = std::strtoll(token, nullptr, 10);
+      out.number = static_cast<double>(out.integer);
+      return true;
+    }
+    errno = 0;
+    const double v = std::strtod(token, nullptr);
+    if (errno == ERANGE || !std::isfinite(v)) return false;  // out of range: the checker's message
+    out.type = JsonValue::Type::Float;
+    out.number = v;
+    return true;
+  }
+
+  const char* at_;
+  const char* end_;
+  int line_ = 1;
+};
+
+}  // namespace
+
+bool readPlainJson(std::string_view text, JsonValue& out) {
+  // Decimal numbers are read with the C library, which follows the locale.
+  if (const std::lconv* l = std::localeconv(); !l || !l->decimal_point || std::strcmp(l->decimal_point, ".") != 0) return false;
+  JsonValue value;
+  if (!PlainReader(text).document(value)) return false;
+  out = std::move(value);
+  return true;
+}
+
+}  // namespace bd
