@@ -2,6 +2,8 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 WEB_BUILD ?= build-web
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 CLANG_BUILD ?= build-clang
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -9,7 +11,7 @@ CMAKE_FLAGS ?=
 # busy machine weigh on every case alike.
 INTERLEAVED = --benchmark_enable_random_interleaving=true --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-.PHONY: deps web-deps configure build play test test-asan compile-clang bench levels-report web web-test clean
+.PHONY: deps web-deps configure build play test test-asan compile-clang fuzz bench levels-report web web-test clean
 
 deps:
 	@bash scripts/install-deps
@@ -32,6 +34,16 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# The content loaders under libFuzzer for FUZZ_SECONDS (see docs/fuzzing.md).
+fuzz: deps
+	@bash scripts/install-deps fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DBD_FUZZ=ON -DBD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) --target content_fuzz -j $(JOBS)
+	python3 fuzz/seed-corpus.py $(FUZZ_BUILD)/fuzz/seeds
+	mkdir -p $(FUZZ_BUILD)/fuzz/corpus
+	$(FUZZ_BUILD)/fuzz/content_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -dict=fuzz/content.dict \
+	  -artifact_prefix=$(FUZZ_BUILD)/fuzz/ $(FUZZ_BUILD)/fuzz/corpus $(FUZZ_BUILD)/fuzz/seeds
+
 # The engine, the game and the app compiled by clang (unoptimised: the point is that it compiles).
 compile-clang: deps
 	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DBD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 $(CMAKE_FLAGS)
@@ -46,7 +58,7 @@ levels-report: build
 	python3 tools/level-gen/level_report.py --app $(BUILD)/app/bullion-dash --jobs $(shell n=$$(nproc); echo $$(( n < 8 ? n : 8 )))
 
 web-deps:
-	@bash scripts/install-deps --web
+	@bash scripts/install-deps web
 
 # emscripten's JavaScript tools find their node modules (acorn) in Debian's folder.
 web web-test: export NODE_PATH = /usr/share/nodejs
@@ -64,4 +76,4 @@ web-test: web
 	cd $(WEB_BUILD) && ctest --output-on-failure -j $(JOBS) $(WEB_CTEST_FLAGS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

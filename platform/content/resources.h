@@ -17,6 +17,10 @@ class ContentError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The largest number, either way, a content file may give where a float is read: far past any
+// sound size, speed or time, and small enough that the game's arithmetic on it stays finite.
+inline constexpr double kLargestContentNumber = 1e9;
+
 class Resources {
  public:
   virtual ~Resources() = default;

@@ -5,10 +5,19 @@
 // other C libraries name theirs differently) nothing is counted and allocationsCounted() is false.
 #include <cstddef>  // brings the C library's own macros
 
+// Set where AddressSanitizer is built in: GCC says so with a macro, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define BD_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BD_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace bd {
 
 constexpr bool allocationsCounted() {
-#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+#if defined(BD_ADDRESS_SANITIZER) || !defined(__GLIBC__)
   return false;
 #else
   return true;

@@ -54,6 +54,11 @@ struct FieldInfo {
   std::vector<std::string> enumNames;  // Enum: names by value
   std::function<void(Component&, const FieldValue&)> set;  // empty: internal state, not settable from content
   std::function<FieldValue(const Component&)> get;
+  // What is wrong with a value content gives, or "" when it is sound (empty: every value is).
+  std::function<std::string(const FieldValue&)> check;
+  // A template field whose copies the component makes by itself when it is created (a burst's
+  // pieces): following such fields must never lead back to a template already being made.
+  bool spawnsOnCreate = false;
 };
 
 struct OpInfo {
@@ -244,6 +249,20 @@ class Describer {
     };
     f.get = [member](const Component& c) { return detail::FieldTraits<int>::to(static_cast<int>(static_cast<const C&>(c).*member)); };
     info_->fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // Refuses content values of the (single-valued) field just described for which `problem` says
+  // what is wrong ("" when the value is sound).
+  template <class M>
+  Describer& check(std::string (*problem)(const M&)) {
+    info_->fields.back().check = [problem](const FieldValue& v) { return problem(traitsFor<M>::from(v)); };
+    return *this;
+  }
+
+  // The template field just described is copied by the component itself when it is created.
+  Describer& spawnsOnCreate() {
+    info_->fields.back().spawnsOnCreate = true;
     return *this;
   }
 

@@ -19,6 +19,7 @@
 // and delivered after it, to active and enabled components only. A collider that is disabled,
 // deactivated or destroyed leaves its pairs without exit events. Colliders of a body and of the
 // bodies below it in the hierarchy (a character and its ragdoll limbs) never touch each other.
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/describe.h"
@@ -83,6 +84,13 @@ class Collider : public Behaviour {
   void onEnable() override;
   void onDisable() override;
 };
+
+// A long box collider is built of tiles of at most kBoxTileLength on a side (see the 3D binding);
+// a box that would take more than kMaxBoxTiles is refused by content and built of larger tiles.
+inline constexpr float kBoxTileLength = 20.0f;
+inline constexpr int64_t kMaxBoxTiles = 16384;
+// Tiles of a box of this (full) size, counted without overflow: at most kMaxBoxTiles + 1.
+int64_t boxTileCount(const Vec3& size);
 
 class BoxCollider : public Collider {
   BD_COMPONENT(BoxCollider)

@@ -71,7 +71,7 @@ class ShippedScenes : public ::testing::Test {
   TempContent levels;
   ContentResources content{ContentResources::baseRoots({levels.root()}), baseClipsDir()};
   Engine engine;
-  HeadlessAudio& audio = engine.addModule<HeadlessAudio>();
+  HeadlessAudio& audio = engine.addModule<HeadlessAudio>(HeadlessAudio::History::Kept);
   HeadlessDevice& device = engine.addModule<HeadlessDevice>(engine);
 };
 

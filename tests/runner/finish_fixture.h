@@ -99,7 +99,7 @@ class FinishFixture : public ::testing::Test {
   TempContent temp;
   std::unique_ptr<ContentResources> content;
   Engine engine;
-  HeadlessAudio& audio = engine.addModule<HeadlessAudio>();
+  HeadlessAudio& audio = engine.addModule<HeadlessAudio>(HeadlessAudio::History::Kept);
   HeadlessVibration& vibration = engine.addModule<HeadlessVibration>();
   BulletPhysics& physics = engine.addModule<BulletPhysics>();
   Box2DPhysics& physics2d = engine.addModule<Box2DPhysics>();

@@ -2,6 +2,7 @@
 // "initial": ...}}. Every mistake names the file and the field it is in.
 #include <cmath>
 #include <initializer_list>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/animation/animation.h"
@@ -12,6 +13,30 @@ namespace bd {
 namespace {
 
 using Json = nlohmann::json;
+
+// nlohmann's tree builder, keeping where a parse error was (a number overflow too) so that the
+// message can name its line.
+class PositionedDom : public nlohmann::detail::json_sax_dom_parser<Json> {
+ public:
+  explicit PositionedDom(Json& root) : json_sax_dom_parser(root, false) {}
+  bool parse_error(std::size_t at, const std::string&, const nlohmann::detail::exception& e) {
+    failed = true;
+    position = at;
+    message = e.what();
+    return false;
+  }
+  bool failed = false;
+  std::size_t position = 0;
+  std::string message;
+};
+
+int lineAt(std::string_view text, std::size_t position) {
+  const std::size_t end = std::min(position, text.size());
+  int line = 1;
+  for (std::size_t i = 0; i + 1 < end; ++i)
+    if (text[i] == '\n') ++line;
+  return line;
+}
 
 class ControllerReader {
  public:
@@ -48,16 +73,22 @@ class ControllerReader {
     if (!value.is_boolean()) fail(field, "expected true or false");
     return value.get<bool>();
   }
+  // A number read as a float: finite, and within the largest content number.
+  float number(const Json& value, const std::string& field) const {
+    if (!value.is_number()) fail(field, "expected a number");
+    const double n = value.get<double>();
+    if (!(std::fabs(n) <= kLargestContentNumber))
+      fail(field, "number " + fmt::format("{:g}", n) + " is out of range (at most " + fmt::format("{:g}", kLargestContentNumber) +
+                      " either way)");
+    return static_cast<float>(n);
+  }
   float seconds(const Json& value, const std::string& field) const {
-    if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0)
-      fail(field, "expected a duration in seconds (0 or more)");
-    return value.get<float>();
+    if (!value.is_number() || value.get<double>() < 0) fail(field, "expected a duration in seconds (0 or more)");
+    return number(value, field);
   }
   Vec3 vec3(const Json& value, const std::string& field) const {
     if (!value.is_array() || value.size() != 3) fail(field, "expected [x, y, z]");
-    for (const Json& n : value)
-      if (!n.is_number()) fail(field, "expected [x, y, z]");
-    return Vec3(value[0].get<float>(), value[1].get<float>(), value[2].get<float>());
+    return Vec3(number(value[0], field), number(value[1], field), number(value[2], field));
   }
 
   void readParameters(const Json& animator, AnimatorController& c) const {
@@ -153,11 +184,9 @@ class ControllerReader {
 
   AnimatorControllerPtr read(std::string_view text) const {
     Json root;
-    try {
-      root = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
-      fail("(file)", std::string("not valid JSON: ") + e.what());
-    }
+    PositionedDom dom(root);
+    if (!Json::sax_parse(text.begin(), text.end(), &dom) || dom.failed)
+      throw ContentError(file_ + ":" + std::to_string(lineAt(text, dom.position)) + ": not valid JSON: " + dom.message);
     if (!root.is_object()) fail("(file)", "expected an object with the key \"animator\"");
     onlyKeys(root, "(file)", {"animator"});
     const Json& animator = object(root, "animator", "animator");

@@ -10,9 +10,20 @@ namespace bd {
 
 BD_REGISTER(Burst)
 
+namespace {
+// Every piece is an object of its own for its whole lifetime.
+constexpr int kMaxBurstPieces = 1000;
+std::string countProblem(const int& count) {
+  if (count >= 0 && count <= kMaxBurstPieces) return "";
+  return "a burst has 0 to " + std::to_string(kMaxBurstPieces) + " pieces, not " + std::to_string(count);
+}
+}  // namespace
+
 void Burst::describe(Describer<Burst>& d) {
   d.field("count", &Burst::count)
+      .check(&countProblem)
       .field("piece", &Burst::piece)
+      .spawnsOnCreate()
       .field("shape", &Burst::shape, {"Box", "Sphere", "Capsule", "Cylinder", "Plane", "Road"})
       .field("size", &Burst::size)
       .field("material", &Burst::material)

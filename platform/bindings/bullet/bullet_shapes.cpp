@@ -27,7 +27,7 @@ namespace {
 // Bullet's closest-point search loses precision between shapes of very different sizes: limbs lying
 // on a 400 m track box would jitter for ever instead of coming to rest. So a box longer than a
 // tile is built of equal tiles, of which only the few under a body are ever tested.
-constexpr float kTile = 20.0f;
+constexpr float kTile = kBoxTileLength;
 
 class TiledBox : public btCompoundShape {
  public:
@@ -46,11 +46,21 @@ class TiledBox : public btCompoundShape {
   btBoxShape tile_;
 };
 
+// Tiles along one axis of this half size, at least one; NaN counts as one.
+int tilesAlong(float half) {
+  const double tiles = std::ceil(2.0 * static_cast<double>(half) / kTile);
+  return tiles >= 1 ? static_cast<int>(std::min(tiles, static_cast<double>(kMaxBoxTiles))) : 1;
+}
+
 std::unique_ptr<btCollisionShape> makeBox(const Vec3& half) {
-  const auto tiles = [](float h) { return std::max(1, static_cast<int>(std::ceil(2.0f * h / kTile))); };
-  const int nx = tiles(half.x), ny = tiles(half.y), nz = tiles(half.z);
-  if (nx * ny * nz == 1) return std::make_unique<btBoxShape>(toBt(half));  // sets a margin that fits thin boxes
-  return std::make_unique<TiledBox>(toBt(half), nx, ny, nz);
+  int n[3] = {tilesAlong(half.x), tilesAlong(half.y), tilesAlong(half.z)};
+  // A box scaled past the cap at run time gets fewer, larger tiles rather than millions.
+  while (static_cast<int64_t>(n[0]) * n[1] * n[2] > kMaxBoxTiles) {
+    int& most = *std::max_element(n, n + 3);
+    most = (most + 1) / 2;
+  }
+  if (n[0] * n[1] * n[2] == 1) return std::make_unique<btBoxShape>(toBt(half));  // sets a margin that fits thin boxes
+  return std::make_unique<TiledBox>(toBt(half), n[0], n[1], n[2]);
 }
 }  // namespace
 

@@ -42,10 +42,14 @@ HeadlessAudio::Voice HeadlessAudio::voice(const Source& s, const AudioClip& clip
   return Voice{s.name, clip.name, oneShot, loop, volume, time_, clipLength(clip)};
 }
 
+void HeadlessAudio::record(Event e) {
+  if (keepHistory_) events_.push_back(std::move(e));
+}
+
 void HeadlessAudio::play(SourceId id, const AudioClip& clip, bool loop, float volume) {
   Source* s = find(id);
   if (!s) return;
-  events_.push_back({time_, s->name, "play", clip.name});
+  record({time_, s->name, "play", clip.name});
   auto& v = s->voices;
   v.erase(std::remove_if(v.begin(), v.end(), [](const Voice& x) { return !x.oneShot; }), v.end());
   v.push_back(voice(*s, clip, false, loop, volume));
@@ -54,14 +58,14 @@ void HeadlessAudio::play(SourceId id, const AudioClip& clip, bool loop, float vo
 void HeadlessAudio::playOneShot(SourceId id, const AudioClip& clip, float volume) {
   Source* s = find(id);
   if (!s) return;
-  events_.push_back({time_, s->name, "oneshot", clip.name});
+  record({time_, s->name, "oneshot", clip.name});
   s->voices.push_back(voice(*s, clip, true, false, volume));
 }
 
 void HeadlessAudio::stop(SourceId id) {
   Source* s = find(id);
   if (!s) return;
-  events_.push_back({time_, s->name, "stop", ""});
+  record({time_, s->name, "stop", ""});
   s->voices.clear();
 }
 

@@ -12,6 +12,11 @@ namespace bd {
 
 class HeadlessAudio : public AudioBackend {
  public:
+  // Keeping every request (for tests that read them back) grows for as long as the game runs: a
+  // game keeps none, the trace already tells what sounded.
+  enum class History { Off, Kept };
+  explicit HeadlessAudio(History history = History::Off) : keepHistory_(history == History::Kept) {}
+
   struct Event {
     double time = 0;
     std::string source;
@@ -40,6 +45,7 @@ class HeadlessAudio : public AudioBackend {
   bool paused() const override { return paused_; }
   void frameUpdate(Engine& engine) override;
 
+  // Every request since the start, when the history is kept.
   const std::vector<Event>& events() const { return events_; }
   // Every voice sounding now, in the order they started.
   std::vector<Voice> sounding() const;
@@ -60,6 +66,9 @@ class HeadlessAudio : public AudioBackend {
 
   std::map<SourceId, Source> sources_;
   std::map<std::string, double> lengths_;  // by file
+  void record(Event e);
+
+  bool keepHistory_;
   std::vector<Event> events_;
   SourceId nextId_ = 1;
   double time_ = 0;

@@ -30,15 +30,37 @@ void attempt(ContentReport& report, F&& load) {
   }
 }
 
-// Resource paths of the files with the extension under a root, with '/' between parts.
-void collect(const std::filesystem::path& root, const std::string& extension, std::set<std::string>& out) {
+// Resource paths of the .json and .png files under a root, with '/' between parts. An entry that
+// cannot be looked at and a folder that cannot be read are reported, and the walk goes on; linked
+// folders are not walked (a link may lead back up), files are reached through them when named.
+void collect(const std::filesystem::path& root, const std::filesystem::path& folder, std::set<std::string>& files,
+             std::set<std::string>& pictures, ContentReport& report) {
+  namespace fs = std::filesystem;
   std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != std::filesystem::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (!it->is_regular_file() || it->path().extension() != extension) continue;
-    std::string relative = std::filesystem::relative(it->path(), root).generic_string();
-    out.insert(relative.substr(0, relative.size() - extension.size()));
+  fs::directory_iterator it(folder, ec);
+  if (ec) {
+    report.errors.push_back(folder.string() + ": the folder cannot be read (" + ec.message() + ")");
+    return;
   }
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::path entry = it->path();
+    std::error_code statError;
+    const fs::file_status own = fs::symlink_status(entry, statError);
+    const fs::file_status target = statError ? own : fs::status(entry, statError);
+    if (statError) {
+      report.errors.push_back(entry.string() + ": cannot be looked at (" + statError.message() + ")");
+      continue;
+    }
+    if (fs::is_directory(target)) {
+      if (!fs::is_symlink(own)) collect(root, entry, files, pictures, report);
+      continue;
+    }
+    const std::string extension = entry.extension().string();
+    if (!fs::is_regular_file(target) || (extension != ".json" && extension != ".png")) continue;
+    const std::string relative = fs::relative(entry, root).generic_string();
+    (extension == ".json" ? files : pictures).insert(relative.substr(0, relative.size() - extension.size()));
+  }
+  if (ec) report.errors.push_back(folder.string() + ": the folder cannot be read to its end (" + ec.message() + ")");
 }
 
 }  // namespace
@@ -54,8 +76,7 @@ ContentReport checkContent(ContentResources& resources) {
       report.errors.push_back(root.string() + ": content root is not a directory");
       continue;
     }
-    collect(root, ".json", files);
-    collect(root, ".png", pictures);
+    collect(root, root, files, pictures, report);
   }
   for (const std::string& path : files) {
     ++report.filesChecked;

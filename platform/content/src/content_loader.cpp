@@ -55,13 +55,27 @@ std::vector<std::filesystem::path> ContentResources::baseRoots(const std::vector
   return roots;
 }
 
+namespace {
+// A file found under root, refused when a link (of the file or of a folder on the way) takes it
+// outside the root.
+const std::filesystem::path& insideRoot(const std::filesystem::path& root, const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::filesystem::path realRoot = std::filesystem::canonical(root, ec);
+  const std::filesystem::path real = ec ? std::filesystem::path() : std::filesystem::canonical(file, ec);
+  const auto rootEnd = std::mismatch(realRoot.begin(), realRoot.end(), real.begin(), real.end()).first;
+  if (ec || rootEnd != realRoot.end())
+    throw ContentError(file.string() + ": leads outside its content root " + root.string() + (ec ? "" : " (to " + real.string() + ")"));
+  return file;
+}
+}  // namespace
+
 std::filesystem::path ContentResources::locate(const std::string& path, const std::string& extension) const {
   checkResourcePath(path);
   std::string searched;
   for (const std::filesystem::path& root : roots_) {
     const std::filesystem::path file = root / (path + extension);
     std::error_code ec;
-    if (std::filesystem::is_regular_file(file, ec)) return file;
+    if (std::filesystem::is_regular_file(file, ec)) return insideRoot(root, file);
     searched += (searched.empty() ? "" : ", ") + root.string();
   }
   throw ContentError("no file " + path + extension + " in the content roots (" + searched + ")");
@@ -102,11 +116,25 @@ std::shared_ptr<const PreparedNode> ContentResources::prepare(const std::string&
     for (auto it = std::find(loading_.begin(), loading_.end(), path); it != loading_.end(); ++it) chain += *it + " -> ";
     throw ContentError("template \"" + path + "\" includes itself: " + chain + path);
   }
+  if (loading_.size() >= kMaxTemplateDepth)
+    throw ContentError("template \"" + path + "\" is read " + std::to_string(kMaxTemplateDepth) +
+                       " templates deep, past the limit (nested children and template fields count alike), from \"" +
+                       loading_.front() + "\"");
+  // A template that failed is not read again within the same outermost read: included many times
+  // over, each try would read all of it again.
+  if (auto failed = failedWhileLoading_.find(path); failed != failedWhileLoading_.end()) throw ContentError(failed->second);
   loading_.push_back(path);
   std::shared_ptr<const PreparedNode> node;
   try {
     const Body b = readContentFile(path, "template");
     node = std::make_shared<const PreparedNode>(readTemplate(b.value(), b.file, *this));
+  } catch (const ContentError& e) {
+    loading_.pop_back();
+    if (loading_.empty())
+      forgetUnfinished();
+    else
+      failedWhileLoading_[path] = e.what();
+    throw;
   } catch (...) {
     loading_.pop_back();
     if (loading_.empty()) forgetUnfinished();
@@ -117,7 +145,10 @@ std::shared_ptr<const PreparedNode> ContentResources::prepare(const std::string&
   // A template field that named this template while it was being read holds an empty one: fill it.
   if (auto it = templates_.find(path); it != templates_.end()) *it->second = buildTemplate(*node, path);
   if (!loading_.empty()) addedWhileLoading_.push_back(path);
-  if (loading_.empty()) addedWhileLoading_.clear();
+  if (loading_.empty()) {
+    addedWhileLoading_.clear();
+    failedWhileLoading_.clear();
+  }
   return node;
 }
 
@@ -127,13 +158,75 @@ void ContentResources::forgetUnfinished() {
     templates_.erase(path);
   }
   addedWhileLoading_.clear();
+  failedWhileLoading_.clear();
   for (auto it = templates_.begin(); it != templates_.end();)
     it = prepared_.count(it->first) ? std::next(it) : templates_.erase(it);
 }
 
 std::shared_ptr<const PreparedNode> ContentResources::nestedTemplate(const std::string& path) { return prepare(path); }
 
+namespace {
+// A template field that a component copies by itself when it is created, where it was written.
+struct SpawnEdge {
+  std::string to;
+  std::string where;
+};
+
+void collectSpawns(const PreparedNode& node, std::vector<SpawnEdge>& out) {
+  for (const auto& component : node.components)
+    for (const PreparedField& f : component->fields) {
+      if (!f.info->spawnsOnCreate) continue;
+      const std::string where = *f.file + ":" + std::to_string(f.line) + ": field \"" + f.info->name + "\" of " + component->type->name;
+      auto add = [&](const FieldValue& v) {
+        if (const auto* t = std::get_if<TemplatePtr>(&v.value); t && *t) out.push_back({(*t)->path, where});
+      };
+      add(f.value);
+      for (const FieldValue& item : f.value.items) add(item);
+    }
+  for (const PreparedNode& child : node.children) collectSpawns(child, out);
+}
+}  // namespace
+
+// Creating a template makes the copies its spawning fields name, and theirs in turn: a chain of
+// them that comes back to a template already being made would never end.
+void ContentResources::checkSpawns(const std::string& path, std::vector<std::string>& chain) {
+  if (spawnsSound_.count(path)) return;
+  auto node = prepared_.find(path);
+  if (node == prepared_.end()) return;
+  chain.push_back(path);
+  std::vector<SpawnEdge> edges;
+  collectSpawns(*node->second, edges);
+  for (const SpawnEdge& edge : edges) {
+    if (auto at = std::find(chain.begin(), chain.end(), edge.to); at != chain.end()) {
+      std::string cycle;
+      for (auto it = at; it != chain.end(); ++it) cycle += "\"" + *it + "\" -> ";
+      throw ContentError(edge.where + ": spawns template \"" + edge.to + "\" again while it is being made: " + cycle + "\"" +
+                         edge.to + "\" (a piece must not lead back to its own burst)");
+    }
+    checkSpawns(edge.to, chain);
+  }
+  chain.pop_back();
+  spawnsSound_.insert(path);
+}
+
 TemplatePtr ContentResources::loadTemplate(const std::string& path) {
+  TemplatePtr loaded = readTemplateOnce(path);
+  // Handed out only once its spawning fields are known to end (not while templates are being read:
+  // the outermost one is checked with all it reaches).
+  if (!loading_.empty() || spawnsSound_.count(path)) return loaded;
+  if (auto error = spawnErrors_.find(path); error != spawnErrors_.end()) throw ContentError(error->second);
+  std::vector<std::string> chain;
+  try {
+    checkSpawns(path, chain);
+  } catch (const ContentError& e) {
+    // Kept in the cache (whose destruction breaks the cycles) but never handed out.
+    spawnErrors_[path] = e.what();
+    throw;
+  }
+  return loaded;
+}
+
+TemplatePtr ContentResources::readTemplateOnce(const std::string& path) {
   if (auto it = templates_.find(path); it != templates_.end()) return it->second;
   if (std::find(loading_.begin(), loading_.end(), path) != loading_.end()) {
     // Referred to by a field while it is being read (a template that spawns itself): the empty
@@ -166,7 +259,7 @@ SpritePtr ContentResources::loadSprite(const std::string& path) {
       return sprites_[path] = readSprite(b.value(), b.file, path);
     }
     const std::filesystem::path picture = root / (path + ".png");
-    if (std::filesystem::is_regular_file(picture, ec)) return sprites_[path] = readPicture(picture, path);
+    if (std::filesystem::is_regular_file(picture, ec)) return sprites_[path] = readPicture(insideRoot(root, picture), path);
   }
   throw ContentError("no sprite " + path + ".json or " + path + ".png in the content roots");
 }
@@ -175,13 +268,15 @@ AudioClipPtr ContentResources::loadClip(const std::string& path) {
   if (auto it = clips_.find(path); it != clips_.end()) return it->second;
   checkResourcePath(path);
   const std::string name = path.substr(path.rfind('/') + 1);
-  std::vector<std::filesystem::path> candidates;
-  for (const std::filesystem::path& root : roots_) candidates.push_back(root / (path + ".wav"));
+  // Each candidate with the root it must stay inside.
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> candidates;
+  for (const std::filesystem::path& root : roots_) candidates.emplace_back(root, root / (path + ".wav"));
   const std::string prefix = "Clips/";
-  if (path.compare(0, prefix.size(), prefix) == 0) candidates.push_back(clipsDir_ / (path.substr(prefix.size()) + ".wav"));
-  for (const std::filesystem::path& file : candidates) {
+  if (path.compare(0, prefix.size(), prefix) == 0) candidates.emplace_back(clipsDir_, clipsDir_ / (path.substr(prefix.size()) + ".wav"));
+  for (const auto& [root, file] : candidates) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) continue;
+    insideRoot(root, file);
     const std::string header = readFile(file).substr(0, 12);
     if (header.size() < 12 || header.compare(0, 4, "RIFF") != 0 || header.compare(8, 4, "WAVE") != 0)
       throw ContentError(file.string() + ": not a WAV file");
@@ -191,7 +286,7 @@ AudioClipPtr ContentResources::loadClip(const std::string& path) {
     return clips_[path] = clip;
   }
   std::string searched;
-  for (const std::filesystem::path& file : candidates) searched += (searched.empty() ? "" : ", ") + file.string();
+  for (const auto& candidate : candidates) searched += (searched.empty() ? "" : ", ") + candidate.second.string();
   throw ContentError("no clip \"" + path + "\" (looked for " + searched + ")");
 }
 

@@ -9,6 +9,7 @@
 //   TemplatePtr level = content.loadTemplate("Levels/Level 7");   // content/Levels/Level 7.json
 #include <filesystem>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,8 @@ class ContentResources : public TemplateSource {
   Body readContentFile(const std::string& path, const std::string& kind) const;
   std::shared_ptr<const PreparedNode> prepare(const std::string& path);
   void forgetUnfinished();
+  TemplatePtr readTemplateOnce(const std::string& path);
+  void checkSpawns(const std::string& path, std::vector<std::string>& chain);
 
   std::vector<std::filesystem::path> roots_;
   std::filesystem::path clipsDir_;
@@ -66,6 +69,9 @@ class ContentResources : public TemplateSource {
   bool scenesRead_ = false;
   std::vector<std::string> loading_;       // templates being read, outermost first
   std::vector<std::string> addedWhileLoading_;  // forgotten again if the outermost read fails
+  std::map<std::string, std::string> failedWhileLoading_;  // with their errors, until the outermost read ends
+  std::set<std::string> spawnsSound_;               // templates whose spawning fields end
+  std::map<std::string, std::string> spawnErrors_;  // templates that would spawn for ever, with why
 };
 
 // A scene loader for the engine: instantiates the scene template of the build index from the

@@ -136,8 +136,8 @@ SpritePtr readSprite(const JsonValue& body, const std::string& file, const std::
         if (v.type != JsonValue::Type::Array || v.items.size() != 2) throw ValueError(v.line, "expected [width, height] in pixels");
         sprite->width = readInt(v.items[0]);
         sprite->height = readInt(v.items[1]);
-        if (sprite->width < 1 || sprite->height < 1 || sprite->width > 4096 || sprite->height > 4096)
-          throw ValueError(v.line, "a sprite is 1 to 4096 pixels wide and high");
+        if (sprite->width < 1 || sprite->height < 1 || sprite->width > kMaxSpriteSide || sprite->height > kMaxSpriteSide)
+          throw ValueError(v.line, "a sprite is 1 to " + std::to_string(kMaxSpriteSide) + " pixels wide and high");
       } else if (key == "color")
         sprite->color = readColor(v);
       else if (key == "radius")
@@ -168,6 +168,11 @@ SpritePtr readSprite(const JsonValue& body, const std::string& file, const std::
 
 SpritePtr readPicture(const std::filesystem::path& file, const std::string& name) {
   int w = 0, h = 0, channels = 0;
+  if (!stbi_info(file.string().c_str(), &w, &h, &channels))
+    failAt(file.string(), 0, std::string("not a readable PNG image (") + stbi_failure_reason() + ")");
+  if (w > kMaxSpriteSide || h > kMaxSpriteSide)
+    failAt(file.string(), 0, "a picture of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is larger than " +
+                                 std::to_string(kMaxSpriteSide) + " x " + std::to_string(kMaxSpriteSide));
   stbi_uc* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
   if (!pixels) failAt(file.string(), 0, std::string("not a readable PNG image (") + stbi_failure_reason() + ")");
   auto sprite = std::make_shared<Sprite>();

@@ -74,6 +74,12 @@ void prefixReferences(PreparedNode& node, const std::vector<int>& prefix) {
   for (PreparedNode& child : node.children) prefixReferences(child, prefix);
 }
 
+size_t objectCount(const PreparedNode& node) {
+  size_t count = 1;
+  for (const PreparedNode& child : node.children) count += objectCount(child);
+  return count;
+}
+
 class TemplateReader {
  public:
   TemplateReader(const std::string& file, TemplateSource& source)
@@ -118,8 +124,19 @@ class TemplateReader {
     return true;
   }
 
+  // Counts objects into the template's budget; false (with one error) once it is spent.
+  bool withinBudget(size_t objects, int line) {
+    if (overBudget_) return false;
+    objects_ += objects;
+    if (objects_ <= kMaxTemplateObjects) return true;
+    overBudget_ = true;
+    error(line, "the template would hold more than " + std::to_string(kMaxTemplateObjects) + " objects");
+    return false;
+  }
+
   PreparedNode readNode(const JsonValue& v, std::vector<int>& indexPath) {
     PreparedNode node;
+    if (v.type == JsonValue::Type::Object && !v.member("template") && !withinBudget(1, v.line)) return node;
     if (v.type != JsonValue::Type::Object) {
       error(v.line, std::string("an object node must be a JSON object, got ") + jsonTypeName(v.type));
       return node;
@@ -147,7 +164,9 @@ class TemplateReader {
       return node;
     }
     try {
-      node = *source_.nestedTemplate(templateKey.text);
+      const std::shared_ptr<const PreparedNode> nested = source_.nestedTemplate(templateKey.text);
+      if (!withinBudget(objectCount(*nested), templateKey.line)) return node;
+      node = *nested;
     } catch (const ContentError& e) {
       error(templateKey.line, "nested template \"" + templateKey.text + "\": " + e.what());
       return node;
@@ -261,10 +280,13 @@ class TemplateReader {
     field.line = v.line;
     const bool reference = field.isReference();
     if (!info.list) {
-      if (reference)
+      if (reference) {
         field.refs.push_back(readReference(v));
-      else
+      } else {
         field.value.value = readScalar(info, v);
+        if (info.check)
+          if (const std::string problem = info.check(field.value); !problem.empty()) throw ValueError(v.line, problem);
+      }
       return field;
     }
     if (v.type != JsonValue::Type::Array)
@@ -462,6 +484,8 @@ class TemplateReader {
   std::shared_ptr<const std::string> file_;
   TemplateSource& source_;
   std::vector<std::string> errors_;
+  size_t objects_ = 0;  // objects of the tree so far, nested templates' included
+  bool overBudget_ = false;
 };
 
 GameObject* objectAt(GameObject* root, const std::vector<int>& indices) {

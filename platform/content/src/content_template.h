@@ -50,6 +50,12 @@ struct PreparedNode {
   std::vector<PreparedNode> children;
 };
 
+// Limits that keep a template from taking the game down: how many template files may be read inside
+// one another (nested children and template fields alike), and how many objects one template may
+// hold with its nested templates expanded.
+inline constexpr size_t kMaxTemplateDepth = 32;
+inline constexpr size_t kMaxTemplateObjects = 100000;
+
 // What reading a template needs from the resources around it.
 class TemplateSource : public Resources {
  public:

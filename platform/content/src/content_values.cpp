@@ -1,5 +1,7 @@
 #include "platform/content/src/content_values.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <limits>
 
@@ -10,6 +12,14 @@ namespace bd {
 namespace {
 [[noreturn]] void expected(const JsonValue& v, const std::string& what) {
   throw ValueError(v.line, "expected " + what + ", got " + jsonTypeName(v.type));
+}
+
+// A number given where a float is read: finite, and within the largest content number.
+float toFloat(const JsonValue& v) {
+  if (!(std::fabs(v.number) <= kLargestContentNumber))
+    throw ValueError(v.line, "number " + fmt::format("{:g}", v.number) + " is out of range (at most " +
+                                 fmt::format("{:g}", kLargestContentNumber) + " either way)");
+  return static_cast<float>(v.number);
 }
 
 int hexDigit(char c) {
@@ -47,7 +57,7 @@ int readInt(const JsonValue& v) {
 
 float readFloat(const JsonValue& v) {
   if (!v.isNumber()) expected(v, "a number");
-  return static_cast<float>(v.number);
+  return toFloat(v);
 }
 
 const std::string& readString(const JsonValue& v) {
@@ -60,7 +70,7 @@ Vec3 readVec3(const JsonValue& v) {
   Vec3 out;
   for (int i = 0; i < 3; ++i) {
     if (!v.items[i].isNumber()) expected(v.items[i], "a number in [x, y, z]");
-    out[i] = static_cast<float>(v.items[i].number);
+    out[i] = toFloat(v.items[i]);
   }
   return out;
 }

@@ -11,7 +11,7 @@ namespace bd {
 long allocationsSoFar() { return gAllocations.load(std::memory_order_relaxed); }
 }  // namespace bd
 
-#if !defined(__SANITIZE_ADDRESS__) && defined(__GLIBC__)
+#if !defined(BD_ADDRESS_SANITIZER) && defined(__GLIBC__)
 // The program's own malloc family: count, then hand over to the C library's allocator, so free and
 // everything else stay the library's. Every operator new of the standard library comes here too.
 extern "C" {

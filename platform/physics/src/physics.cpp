@@ -1,6 +1,10 @@
 // 3D physics components: their descriptions, joining and leaving the world, and trigger delivery.
 #include "platform/physics/physics.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace bd {
@@ -77,7 +81,27 @@ void Collider::onDisable() {
 }
 
 BD_REGISTER_DERIVED(BoxCollider, Collider)
-void BoxCollider::describe(Describer<BoxCollider>& d) { d.field("size", &BoxCollider::size); }
+int64_t boxTileCount(const Vec3& size) {
+  int64_t count = 1;
+  for (int i = 0; i < 3; ++i) {
+    const double along = std::ceil(std::fabs(static_cast<double>(size[i])) / kBoxTileLength);
+    // NaN and sizes past the cap count as past the cap.
+    if (!(along <= static_cast<double>(kMaxBoxTiles))) return kMaxBoxTiles + 1;
+    count *= std::max<int64_t>(1, static_cast<int64_t>(along));
+    if (count > kMaxBoxTiles) return kMaxBoxTiles + 1;
+  }
+  return count;
+}
+
+namespace {
+std::string boxSizeProblem(const Vec3& size) {
+  if (boxTileCount(size) <= kMaxBoxTiles) return "";
+  return "a box collider of size [" + fmt::format("{:g}, {:g}, {:g}", size.x, size.y, size.z) + "] would take more than " +
+         std::to_string(kMaxBoxTiles) + " tiles of " + fmt::format("{:g}", kBoxTileLength) + " m";
+}
+}  // namespace
+
+void BoxCollider::describe(Describer<BoxCollider>& d) { d.field("size", &BoxCollider::size).check(&boxSizeProblem); }
 ColliderShape BoxCollider::shape() const {
   ColliderShape s;
   s.kind = ColliderShape::Kind::Box;

@@ -68,7 +68,13 @@ struct BadController {
 
 TEST(AnimatorControllerFile, MalformedFilesNameTheFileAndTheField) {
   const BadController cases[] = {
-      {"broken JSON", R"({"animator": {"states": [}})", "line 1"},
+      {"broken JSON", R"({"animator": {"states": [}})", "Broken.json:1: not valid JSON"},
+      {"number overflow", "{\"animator\": {\"states\": [{\"name\": \"A\", \"clip\": \"Idle\"}],\n \"crossFade\": 1e999}}",
+       "Broken.json:2: not valid JSON"},
+      {"duration past a float", R"({"animator": {"states": [{"name": "A", "clip": "Idle"}], "crossFade": 1e300}})",
+       "animator.crossFade: number 1e+300 is out of range"},
+      {"slide target past a float", R"({"animator": {"states": [{"name": "A", "slide": {"to": [1e39, 0, 0]}}]}})",
+       "animator.states[0].slide.to: number 1e+39 is out of range"},
       {"no animator", R"({})", "animator: missing"},
       {"stray top-level key", R"({"states": []})", "unknown key 'states'"},
       {"animator not an object", R"({"animator": 3})", "animator: expected an object"},
@@ -120,7 +126,7 @@ TEST(AnimatorControllerFile, MalformedFilesNameTheFileAndTheField) {
       AnimatorController::parse(c.json, "Animators/Broken.json");
       ADD_FAILURE() << "accepted";
     } catch (const ContentError& e) {
-      EXPECT_THAT(e.what(), HasSubstr("Animators/Broken.json: "));
+      EXPECT_THAT(e.what(), HasSubstr("Animators/Broken.json:"));
       EXPECT_THAT(e.what(), HasSubstr(c.field));
     }
   }

@@ -21,7 +21,7 @@ AudioClipPtr clipOf(const std::string& name, double seconds) {
 
 class AudioSourceTest : public ::testing::Test {
  public:
-  AudioSourceTest() : audio(engine.addModule<HeadlessAudio>()) {
+  AudioSourceTest() : audio(engine.addModule<HeadlessAudio>(HeadlessAudio::History::Kept)) {
     engine.trace().setSink([this](const TraceEvent& e) {
       if (e.kind != "audio") return;
       std::string line;
