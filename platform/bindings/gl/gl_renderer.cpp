@@ -21,7 +21,14 @@ static_assert(sizeof(MeshInstance) == 20 * sizeof(float), "instances are uploade
 static_assert(sizeof(QuadVertex) == 10 * sizeof(float), "quad vertices are uploaded as 3 + 2 + 4 + 1 floats");
 constexpr GLsizei kInstanceStride = sizeof(MeshInstance);
 constexpr Color kClearWithoutSky{0.08f, 0.08f, 0.1f, 1};
+#ifdef __EMSCRIPTEN__
+// WebGL allows no blocking wait (its longest is 0 ns): the browser bounds the frames in flight itself.
+constexpr GLuint64 kFenceWaitNanoseconds = 0;
+constexpr int kFenceWaitTries = 1;
+#else
 constexpr GLuint64 kFenceWaitNanoseconds = 100'000'000;
+constexpr int kFenceWaitTries = 20;
+#endif
 
 const void* byteOffset(size_t bytes) { return reinterpret_cast<const void*>(bytes); }
 
@@ -96,7 +103,7 @@ void GlRenderer::waitForFrameSlot() {
   GLsync& fence = frameFences_[frameSlot_];
   if (!fence) return;
   // A lost or stuck context gives up after two seconds rather than hanging the game.
-  for (int tries = 0; tries < 20; ++tries)
+  for (int tries = 0; tries < kFenceWaitTries; ++tries)
     if (glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, kFenceWaitNanoseconds) != GL_TIMEOUT_EXPIRED) break;
   glDeleteSync(fence);
   fence = nullptr;
