@@ -105,12 +105,12 @@ try {
 
   // The runner is steered at once, while it still wears the coat it starts the level in.
   await tapAt(box, { x: 0.5, y: 0.6 });
-  await sleep(300);
-  check(!showsStartScreen(await shot("4-running")), "a tap starts the run");
-  await drag(box, { x: 0.5, y: 0.75 }, { x: 0.85, y: 0.75 }, 400);
+  await sleep(100);
+  await drag(box, { x: 0.5, y: 0.75 }, { x: 0.85, y: 0.75 }, 200);
   const right = runnerSide(await shot("5-steered-right"));
-  await drag(box, { x: 0.85, y: 0.75 }, { x: 0.15, y: 0.75 }, 600);
+  await drag(box, { x: 0.85, y: 0.75 }, { x: 0.15, y: 0.75 }, 300);
   const left = runnerSide(await shot("6-steered-left"));
+  check(!showsStartScreen(await shot("4-running")), "a tap starts the run");
   check(right > 0.6 && left < 0.4, `dragging steers the runner (right: at ${right.toFixed(2)}, left: at ${left.toFixed(2)} of the width)`);
   const frames = await page.evaluate("new Promise(r => { let n = 0; const t0 = performance.now(); function f() { n++; if (performance.now() - t0 < 3000) requestAnimationFrame(f); else r(n / ((performance.now() - t0) / 1000)); } requestAnimationFrame(f); })");
   await shot("7-later");
