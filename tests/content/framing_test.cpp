@@ -101,15 +101,20 @@ class Framing : public ::testing::TestWithParam<int> {
   }
 
   // Frames until the needle gauge shows (the fly-around is over), each checked as it is drawn.
-  void climbAndFlyAround() {
-    player->GoldTile_Value = 100;
-    player->Player_Changevalue = 90;
-    // On to the last straight, facing along it as its turn marker would have turned the runner.
+  // Puts the runner, carrying these tiles and this wealth, on the last straight, facing along it
+  // as its turn marker would have turned it.
+  void onTheLastStraight(int tiles, int wealth) {
+    player->GoldTile_Value = tiles;
+    player->Player_Changevalue = wealth;
     player->distanceTravelled = player->levelPath->length() - 8.0f;
     const GameObject* finish = engine.scene().find("FinishArea");
     ASSERT_NE(finish, nullptr);
     player->transform().setRotation(finish->transform().rotation());
     player->Step_angle = player->angle = finish->transform().eulerAngles().y;
+  }
+
+  void climbAndFlyAround() {
+    ASSERT_NO_FATAL_FAILURE(onTheLastStraight(100, 90));
     int frames = 0;
     while (!player->isFinish && frames++ < 300) runFrames(engine, 1);
     ASSERT_TRUE(player->isFinish) << "the runner never crossed the finish line";
@@ -199,13 +204,7 @@ bool onWalkway(Scene& scene, const Vec3& feet) {
 TEST_P(Framing, AfterAnOrdinaryLandingTheRunnerAndItsPartnerWalkOffOnAWalkway) {
   ASSERT_NE(player, nullptr);
   start();
-  player->GoldTile_Value = 37;  // stair 9
-  player->Player_Changevalue = 40;
-  player->distanceTravelled = player->levelPath->length() - 8.0f;
-  const GameObject* finish = engine.scene().find("FinishArea");
-  ASSERT_NE(finish, nullptr);
-  player->transform().setRotation(finish->transform().rotation());
-  player->Step_angle = player->angle = finish->transform().eulerAngles().y;
+  ASSERT_NO_FATAL_FAILURE(onTheLastStraight(37, 40));  // stair 9
   int frames = 0;
   while (!player->onnd && frames++ < 900) runFrames(engine, 1);
   ASSERT_TRUE(player->onnd) << "the walk-off never started";
