@@ -38,7 +38,7 @@ struct Track {
     player = &runner.addComponent<bd::Player>();
     bd::GameObject& child = scene.createObject("child", &runner.transform());
     bd::GameObject& stack = scene.createObject("GoldBartiles_Parent", &child.transform());
-    for (int k = 0; k <= 145; ++k) scene.createObject("Tile" + std::to_string(k), &stack.transform()).setActive(k == 0);
+    for (int k = 0; k <= bd::Player::kTileCap; ++k) scene.createObject("Tile" + std::to_string(k), &stack.transform()).setActive(k == 0);
     auto piece = std::make_shared<bd::Template>();
     piece->path = piece->root.name = "TilePiece";
     auto gauge = std::make_shared<bd::Material>();
@@ -78,15 +78,20 @@ void RunnerFrame(benchmark::State& state) {
 }
 BENCHMARK(RunnerFrame)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The stack showing its first `tiles` tiles, as the runner carrying them would.
+void stackOf(bd::Player& player, int tiles) {
+  for (int k = 1; k <= bd::Player::kTileCap; ++k) player.GoldBartiles_Parent->child(k)->gameObject().setActive(k <= tiles);
+  player.GoldTile_Value = tiles;
+}
+
 void AddGoldTile(benchmark::State& state) {
   Track track;
   bd::Player& player = *track.player;
   long allocations = 0;
   for (auto _ : state) {
-    if (player.GoldTile_Value == 145) {
+    if (player.GoldTile_Value == bd::Player::kTileCap) {
       state.PauseTiming();
-      for (int k = 1; k <= 145; ++k) player.GoldBartiles_Parent->child(k)->gameObject().setActive(false);
-      player.GoldTile_Value = 0;
+      stackOf(player, 0);
       player.Player_Changevalue = 0;
       state.ResumeTiming();
     }
@@ -104,8 +109,7 @@ void DropGoldTile(benchmark::State& state) {
   for (auto _ : state) {
     if (player.GoldTile_Value == 0) {
       state.PauseTiming();
-      for (int k = 1; k <= 145; ++k) player.GoldBartiles_Parent->child(k)->gameObject().setActive(true);
-      player.GoldTile_Value = 145;
+      stackOf(player, bd::Player::kTileCap);
       // The falling pieces of the last round go now.
       track.engine.runFrame(2.0f);
       state.ResumeTiming();
