@@ -139,14 +139,20 @@ void BulletPhysics::Impl::syncCollider(ColliderEntry& e) {
     e.shape = c.shape();
     e.center = c.center;
     e.scale = pose.scale;
-    btCompoundShape* owner = e.object ? e.compound.get() : e.body->compound.get();
-    owner->removeChildShape(e.btShape.get());
-    e.btShape = makeShape(e.shape, e.scale);
-    if (e.object) {
-      e.compound->addChildShape(btTransform(btQuaternion::getIdentity(), toBt(e.center * e.scale)), e.btShape.get());
-      broadphase.getOverlappingPairCache()->cleanProxyFromPairs(e.object->getBroadphaseHandle(), &dispatcher);
+    const btTransform place(btQuaternion::getIdentity(), toBt(e.center * e.scale));
+    if (e.object && resizeBoxInPlace(*e.btShape, e.shape, e.scale)) {
+      // A box scaled by a tween keeps its shape and its pairs from step to step.
+      e.compound->updateChildTransform(0, place, true);
     } else {
-      e.body->rebuild = true;
+      btCompoundShape* owner = e.object ? e.compound.get() : e.body->compound.get();
+      owner->removeChildShape(e.btShape.get());
+      e.btShape = makeShape(e.shape, e.scale);
+      if (e.object) {
+        e.compound->addChildShape(place, e.btShape.get());
+        broadphase.getOverlappingPairCache()->cleanProxyFromPairs(e.object->getBroadphaseHandle(), &dispatcher);
+      } else {
+        e.body->rebuild = true;
+      }
     }
   }
   if (e.object) {
