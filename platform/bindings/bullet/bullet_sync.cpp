@@ -111,11 +111,12 @@ void BulletPhysics::Impl::syncColliders() {
   for (size_t i = 0; i < colliders.size(); ++i) {
     ColliderEntry& e = *colliders[i];
     if (!e.needsAttach && (all || !chainIntact(e))) {
-      std::vector<const Transform*> chain;
-      if (resolveBody(*e.collider, bodyOf, chain) != e.body)
+      // Copied into the kept chain, whose room is usually enough: a body coming or going makes
+      // every collider look again.
+      if (resolveBody(*e.collider, bodyOf, chainScratch) != e.body)
         detach(e);
       else
-        e.chain = std::move(chain);
+        e.chain.assign(chainScratch.begin(), chainScratch.end());
     }
     syncCollider(e);
   }

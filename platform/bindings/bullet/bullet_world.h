@@ -179,6 +179,7 @@ struct BulletPhysics::Impl {
   std::unordered_map<const Collider*, bullet::ColliderEntry*> colliderOf;
   std::vector<std::unique_ptr<bullet::JointEntry>> joints;
   bool reattachAll = false;
+  std::vector<const Transform*> chainScratch;  // a collider's chain as found again, before it is kept
 
   std::vector<bullet::TriggerPair> pairs;  // overlapping after the last step
   std::vector<bullet::TriggerPair> current, entered, exited;
