@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 
@@ -44,18 +45,22 @@ class TiledBox : public btCompoundShape {
           addChildShape(btTransform(btQuaternion::getIdentity(), centre), &tile_);
         }
     // Bullet's own tree grows a tile at a time, walking ever deeper down a grid given in order (a
-    // level's ground took milliseconds); halving the grid builds a balanced tree in one pass. The
-    // base class frees the tree and its nodes as it frees the trees it makes itself.
+    // level's ground took milliseconds); halving the grid builds a balanced tree in one pass, its
+    // nodes in one block. The base class frees the tree as it frees the trees it makes itself. The
+    // tiles never change, so Bullet never frees or moves a node of the block on its own.
+    const int tiles = nx * ny * nz;
+    nodes_ = std::make_unique<btDbvtNode[]>(static_cast<size_t>(2 * tiles - 1));
     m_dynamicAabbTree = new (btAlignedAlloc(sizeof(btDbvt), 16)) btDbvt();
     m_dynamicAabbTree->m_root = build({0, 0, 0}, cells_, nullptr);
-    m_dynamicAabbTree->m_leaves = nx * ny * nz;
+    m_dynamicAabbTree->m_leaves = tiles;
   }
+  ~TiledBox() override { m_dynamicAabbTree->m_root = nullptr; }  // the nodes go with the block
 
  private:
   using Cells = std::array<int, 3>;
 
   btDbvtNode* build(const Cells& from, const Cells& to, btDbvtNode* parent) {
-    auto* node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+    btDbvtNode* node = &nodes_[usedNodes_++];
     node->parent = parent;
     node->childs[0] = node->childs[1] = nullptr;
     int axis = 0;
@@ -83,6 +88,8 @@ class TiledBox : public btCompoundShape {
 
   btBoxShape tile_;
   Cells cells_;
+  std::unique_ptr<btDbvtNode[]> nodes_;
+  size_t usedNodes_ = 0;
 };
 
 // Tiles along one axis of this half size, at least one; NaN counts as one.
