@@ -18,6 +18,7 @@ namespace {
 constexpr size_t kMaxPlainDepth = 100;
 constexpr size_t kMaxIntegerDigits = 18;  // always fits an int64
 constexpr size_t kMaxNumberLength = 64;
+constexpr size_t kFirstRoom = 4;  // room an object or array starts with: most hold a vector's three numbers or a few keys
 
 class PlainReader {
  public:
@@ -80,6 +81,7 @@ class PlainReader {
     ++at_;
     skipSpace();
     if (take('}')) return true;
+    out.members.reserve(kFirstRoom);
     for (;;) {
       std::string key;
       if (at_ == end_ || *at_ != '"' || !string(key)) return false;
@@ -103,6 +105,7 @@ class PlainReader {
     ++at_;
     skipSpace();
     if (take(']')) return true;
+    out.items.reserve(kFirstRoom);
     for (;;) {
       out.items.emplace_back();
       if (!value(out.items.back(), depth + 1)) return false;
