@@ -89,7 +89,8 @@ TEST_P(Sprites, DrawTheirShapeIntoPixels) {
   TempContent content;
   content.write("Sprites/S.json", GetParam().json);
   SpritePtr sprite = content.resources()->loadSprite("Sprites/S");
-  const ImageData& image = sprite->image;
+  ASSERT_NE(sprite->picture(), nullptr);
+  const ImageData& image = *sprite->picture();
   ASSERT_EQ(image.rgba.size(), static_cast<size_t>(image.width * image.height * 4));
   for (const SpriteSample& s : GetParam().samples) {
     const uint8_t* px = &image.rgba[(static_cast<size_t>(s.y) * image.width + s.x) * 4];

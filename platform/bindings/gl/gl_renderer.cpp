@@ -60,10 +60,10 @@ void upload(GLenum target, GLuint buffer, size_t& capacity, const void* data, si
 
 }  // namespace
 
-GlRenderer::GlRenderer()
-    : meshProgram_("mesh", shaders::meshVertex, shaders::meshFragment),
-      skyProgram_("sky", shaders::skyVertex, shaders::skyFragment),
-      quadProgram_("quad", shaders::quadVertex, shaders::quadFragment) {
+GlRenderer::GlRenderer(const DiskCache* cache)
+    : meshProgram_("mesh", shaders::meshVertex, shaders::meshFragment, cache),
+      skyProgram_("sky", shaders::skyVertex, shaders::skyFragment, cache),
+      quadProgram_("quad", shaders::quadVertex, shaders::quadFragment, cache) {
   glGenVertexArrays(1, &emptyVao_);
   glGenBuffers(1, &instanceBuffer_);
   glGenVertexArrays(1, &quadVao_);

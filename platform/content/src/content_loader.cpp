@@ -8,6 +8,7 @@
 #include "platform/content/src/content_assets.h"
 #include "platform/content/src/content_values.h"
 #include "platform/core/log.h"
+#include "platform/ui/ui.h"
 
 namespace bd {
 
@@ -266,7 +267,9 @@ SpritePtr ContentResources::loadSprite(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(root / (path + ".json"), ec)) {
       const Body b = readContentFile(path, "sprite");
-      return sprites_[path] = readSprite(b.value(), b.file, path);
+      SpritePtr sprite = readSprite(b.value(), b.file, path);
+      sprite->drawOnFirstUse(drawingCache_);
+      return sprites_[path] = sprite;
     }
     const std::filesystem::path picture = root / (path + ".png");
     if (std::filesystem::is_regular_file(picture, ec)) return sprites_[path] = readPicture(insideRoot(root, picture), path);

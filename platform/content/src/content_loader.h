@@ -16,6 +16,7 @@
 
 #include "platform/content/src/content_dirs.h"
 #include "platform/content/src/content_template.h"
+#include "platform/content/src/disk_cache.h"
 #include "platform/engine.h"
 
 namespace bd {
@@ -48,6 +49,8 @@ class ContentResources : public TemplateSource {
   // The scene table (content/Scenes.json): template paths by build index.
   const std::vector<std::string>& sceneTable();
   const std::vector<std::filesystem::path>& roots() const { return roots_; }
+  // Where sprites loaded from now on keep their drawn pixels between runs (null: drawn each run).
+  void setDrawingCache(std::shared_ptr<const DiskCache> cache) { drawingCache_ = std::move(cache); }
   // The first file of the roots for path + extension; ContentError when none has it.
   std::filesystem::path locate(const std::string& path, const std::string& extension) const;
   // The kind of a content file: the top-level key of content/<path>.json ("template", "material",
@@ -71,6 +74,7 @@ class ContentResources : public TemplateSource {
   std::map<std::string, std::shared_ptr<const PreparedNode>> prepared_;
   std::map<std::string, MaterialPtr> materials_;
   std::map<std::string, SpritePtr> sprites_;
+  std::shared_ptr<const DiskCache> drawingCache_;
   std::map<std::string, AudioClipPtr> clips_;
   std::vector<std::string> scenes_;
   bool scenesRead_ = false;
