@@ -365,7 +365,9 @@ bool ContentResources::stepAhead() {
 }
 
 std::string ContentResources::loadText(const std::string& path, const std::string& extension) {
-  return readFile(locate(path, extension));
+  const std::string key = path + extension;
+  if (auto it = texts_.find(key); it != texts_.end()) return it->second;
+  return texts_[key] = readFile(locate(path, extension));
 }
 
 Engine::SceneLoader contentSceneLoader() {

@@ -76,6 +76,7 @@ class ContentResources : public TemplateSource {
   std::map<std::string, SpritePtr> sprites_;
   std::shared_ptr<const DiskCache> drawingCache_;
   std::map<std::string, AudioClipPtr> clips_;
+  std::map<std::string, std::string> texts_;  // by path and extension
   std::vector<std::string> scenes_;
   bool scenesRead_ = false;
   std::vector<std::string> loading_;       // templates being read, outermost first
