@@ -177,6 +177,12 @@ TEST(Texts, AreFoundLikeEveryOtherResource) {
   EXPECT_EQ(resources->loadText("Animators/Runner", ".json"), "{\"animator\": {}}");
   EXPECT_THROW(resources->loadText("Animators/None", ".json"), ContentError);
   EXPECT_THROW(resources->loadText("../Runner", ".json"), ContentError);
+  // Kept after the first read, as every resource is: each animator of a level asks for its file.
+  content.write("Animators/Runner.json", "{\"animator\": {\"changed\": true}}");
+  EXPECT_EQ(resources->loadText("Animators/Runner", ".json"), "{\"animator\": {}}");
+  EXPECT_EQ(content.resources()->loadText("Animators/Runner", ".json"), "{\"animator\": {\"changed\": true}}");
+  content.write("Animators/None.json", "{}");
+  EXPECT_EQ(resources->loadText("Animators/None", ".json"), "{}") << "a text that was missing is looked for again";
 }
 
 }  // namespace
