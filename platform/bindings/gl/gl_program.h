@@ -15,8 +15,9 @@ class RenderError : public std::runtime_error {
 
 class GlProgram {
  public:
-  // Compiles and links; a failure throws RenderError naming the program and the driver's log.
-  GlProgram(const std::string& name, const char* vertexBody, const char* fragmentBody);
+  // Compiles and links, with the defines (whole lines) ahead of both bodies; a failure throws
+  // RenderError naming the program and the driver's log.
+  GlProgram(const std::string& name, const char* vertexBody, const char* fragmentBody, const char* defines = "");
   ~GlProgram();
   GlProgram(const GlProgram&) = delete;
   GlProgram& operator=(const GlProgram&) = delete;
@@ -30,7 +31,7 @@ class GlProgram {
 
 namespace shaders {
 extern const char* meshVertex;    // instanced primitives: model matrix and colour per instance
-extern const char* meshFragment;  // lit, unlit and gauge, with linear fog
+extern const char* meshFragment;  // lit or unlit with linear fog; the gauge with GAUGE defined
 extern const char* skyVertex;     // a full-screen triangle from gl_VertexID
 extern const char* skyFragment;   // vertical gradient
 extern const char* quadVertex;    // textured, coloured quads (UI and world text)

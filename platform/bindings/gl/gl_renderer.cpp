@@ -35,17 +35,22 @@ const void* byteOffset(size_t bytes) { return reinterpret_cast<const void*>(byte
 void setColor(GLint location, const Color& c) { glUniform4f(location, c.r, c.g, c.b, c.a); }
 void setRgb(GLint location, const Color& c) { glUniform3f(location, c.r, c.g, c.b); }
 
-int shadingOf(ShaderKind kind) {
-  switch (kind) {
-    case ShaderKind::Unlit:
-    case ShaderKind::Sky:  // a sky material on a mesh shows its top colour, unlit
-      return 1;
-    case ShaderKind::Gauge:
-      return 2;
-    case ShaderKind::Lit:
-      break;
-  }
-  return 0;
+// A sky material on a mesh shows its top colour, unlit.
+bool isLit(ShaderKind kind) { return kind == ShaderKind::Lit; }
+
+// The lit and unlit program and the gauge's share the frame's camera, light and fog.
+void setFrameUniforms(const GlProgram& program, const RenderSettings& settings, const CameraView& view) {
+  glUseProgram(program.id());
+  glUniformMatrix4fv(program.uniform("uView"), 1, GL_FALSE, glm::value_ptr(view.view));
+  glUniformMatrix4fv(program.uniform("uProjection"), 1, GL_FALSE, glm::value_ptr(view.projection));
+  const Vec3 light = glm::normalize(Vec3(view.view * Vec4(settings.lightDirection, 0)));
+  glUniform3f(program.uniform("uLightDirection"), light.x, light.y, light.z);
+  setRgb(program.uniform("uLightColor"), settings.lightColor);
+  setRgb(program.uniform("uAmbient"), settings.ambient);
+  setRgb(program.uniform("uFogColor"), settings.fogColor);
+  // Without fog the fog's end lies past any distance, so every fragment keeps its own colour.
+  glUniform1f(program.uniform("uFogEnd"), settings.fog ? settings.fogEnd : 1e30f);
+  glUniform1f(program.uniform("uFogScale"), settings.fog ? 1.0f / std::max(settings.fogEnd - settings.fogStart, 0.0001f) : 1.0f);
 }
 
 // Grows a buffer to hold at least the given bytes and uploads them.
@@ -62,6 +67,7 @@ void upload(GLenum target, GLuint buffer, size_t& capacity, const void* data, si
 
 GlRenderer::GlRenderer()
     : meshProgram_("mesh", shaders::meshVertex, shaders::meshFragment),
+      gaugeProgram_("gauge", shaders::meshVertex, shaders::meshFragment, "#define GAUGE\n"),
       skyProgram_("sky", shaders::skyVertex, shaders::skyFragment),
       quadProgram_("quad", shaders::quadVertex, shaders::quadFragment) {
   glGenVertexArrays(1, &emptyVao_);
@@ -124,7 +130,8 @@ void GlRenderer::render(Engine& engine) {
   if (!camera) drawSky(settings);
   if (camera) {
     const CameraView view = cameraView(*camera, static_cast<float>(width_) / static_cast<float>(height_));
-    list_.build(engine.scene(), fallbackMaterial_);
+    const Frustum frustum(view.projection * view.view);
+    list_.build(engine.scene(), fallbackMaterial_, &frustum);
     drawMeshes(settings, view);
 
     text_.clear();
@@ -197,17 +204,8 @@ void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& vi
   stats_.meshInstances = instanceData_.size();
   upload(GL_ARRAY_BUFFER, instanceBuffer_, instanceCapacity_, instanceData_.data(), instanceData_.size() * sizeof(MeshInstance));
 
-  glUseProgram(meshProgram_.id());
-  glUniformMatrix4fv(meshProgram_.uniform("uView"), 1, GL_FALSE, glm::value_ptr(view.view));
-  glUniformMatrix4fv(meshProgram_.uniform("uProjection"), 1, GL_FALSE, glm::value_ptr(view.projection));
-  const Vec3 light = glm::normalize(Vec3(view.view * Vec4(settings.lightDirection, 0)));
-  glUniform3f(meshProgram_.uniform("uLightDirection"), light.x, light.y, light.z);
-  setRgb(meshProgram_.uniform("uLightColor"), settings.lightColor);
-  setRgb(meshProgram_.uniform("uAmbient"), settings.ambient);
-  glUniform1i(meshProgram_.uniform("uFog"), settings.fog ? 1 : 0);
-  setRgb(meshProgram_.uniform("uFogColor"), settings.fogColor);
-  glUniform1f(meshProgram_.uniform("uFogStart"), settings.fogStart);
-  glUniform1f(meshProgram_.uniform("uFogEnd"), settings.fogEnd);
+  setFrameUniforms(gaugeProgram_, settings, view);
+  setFrameUniforms(meshProgram_, settings, view);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -221,7 +219,6 @@ void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& vi
     if (clear && !skyDrawn) {
       drawSky(settings);
       skyDrawn = true;
-      glUseProgram(meshProgram_.id());
       glEnable(GL_CULL_FACE);
     }
     clear ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
@@ -238,11 +235,17 @@ void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& vi
 }
 
 void GlRenderer::setShading(const Material& material, MeshShape shape) {
-  glUniform1i(meshProgram_.uniform("uShading"), shadingOf(material.shader));
-  setColor(meshProgram_.uniform("uColor"), material.color);
-  glUniform1f(meshProgram_.uniform("uFill"), material.getFloat("_Fill"));
-  glUniform1i(meshProgram_.uniform("uFillAxis"), shape == MeshShape::Plane ? 1 : 0);
-  glUniform1i(meshProgram_.uniform("uFillReversed"), material.getFloat("_Reversed") > 0.5f ? 1 : 0);
+  if (material.shader != ShaderKind::Gauge) {
+    glUseProgram(meshProgram_.id());
+    glUniform1i(meshProgram_.uniform("uLit"), isLit(material.shader) ? 1 : 0);
+    setColor(meshProgram_.uniform("uColor"), material.color);
+    return;
+  }
+  glUseProgram(gaugeProgram_.id());
+  setColor(gaugeProgram_.uniform("uColor"), material.color);
+  glUniform1f(gaugeProgram_.uniform("uFill"), material.getFloat("_Fill"));
+  glUniform1i(gaugeProgram_.uniform("uFillAxis"), shape == MeshShape::Plane ? 1 : 0);
+  glUniform1i(gaugeProgram_.uniform("uFillReversed"), material.getFloat("_Reversed") > 0.5f ? 1 : 0);
 }
 
 void GlRenderer::drawOverlay(const QuadGeometry& quads, const Mat4& matrix) {
@@ -292,18 +295,22 @@ const GlRenderer::GpuMesh& GlRenderer::roadFor(const MeshRenderer& renderer) {
 }
 
 void GlRenderer::uploadMesh(GpuMesh& mesh, const std::vector<Vec3>& positions) {
+  const std::vector<Vec3> vertices = withFaceNormals(positions);
   glGenVertexArrays(1, &mesh.vao);
   glGenBuffers(1, &mesh.vbo);
   glBindVertexArray(mesh.vao);
   glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positions.size() * sizeof(Vec3)), positions.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vec3)), vertices.data(), GL_STATIC_DRAW);
+  constexpr GLsizei stride = 2 * sizeof(Vec3);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), byteOffset(0));
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, byteOffset(0));
+  glEnableVertexAttribArray(6);
+  glVertexAttribPointer(6, 3, GL_FLOAT, GL_FALSE, stride, byteOffset(sizeof(Vec3)));
   for (GLuint a = 1; a <= 5; ++a) {
     glEnableVertexAttribArray(a);
     glVertexAttribDivisor(a, 1);
   }
-  mesh.vertexCount = static_cast<GLsizei>(positions.size());
+  mesh.vertexCount = static_cast<GLsizei>(vertices.size() / 2);
 }
 
 void GlRenderer::bindInstances(size_t firstInstance) {

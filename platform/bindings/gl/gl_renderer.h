@@ -73,6 +73,7 @@ class GlRenderer : public Module {
   void waitForFrameSlot();
 
   GlProgram meshProgram_;
+  GlProgram gaugeProgram_;
   GlProgram skyProgram_;
   GlProgram quadProgram_;
   GLuint emptyVao_ = 0;

@@ -24,6 +24,40 @@ CameraView cameraView(const Camera& camera, float aspect) {
   return v;
 }
 
+Frustum::Frustum(const Mat4& m) {
+  // Each plane is the last row of the matrix plus or minus one of the others (clip space bounds
+  // every axis by w), scaled to a unit normal so that distances are in world units.
+  const Vec4 w(m[0][3], m[1][3], m[2][3], m[3][3]);
+  for (int axis = 0; axis < 3; ++axis) {
+    const Vec4 row(m[0][axis], m[1][axis], m[2][axis], m[3][axis]);
+    planes_[static_cast<size_t>(axis * 2)] = w + row;
+    planes_[static_cast<size_t>(axis * 2 + 1)] = w - row;
+  }
+  for (Vec4& p : planes_) p /= glm::length(Vec3(p));
+}
+
+bool Frustum::mayShow(const Vec3& centre, float radius) const {
+  for (const Vec4& p : planes_)
+    if (glm::dot(Vec3(p), centre) + p.w < -radius) return false;
+  return true;
+}
+
+float unitMeshRadius(const MeshKey& key) {
+  switch (key.shape) {
+    case MeshShape::Box:
+      return 0.8660254f;  // half the diagonal of the unit cube
+    case MeshShape::Plane:
+    case MeshShape::Cylinder:
+      return 0.70710678f;
+    case MeshShape::Capsule:
+      return std::max(0.5f, static_cast<float>(key.variant) / 200.0f);  // half its height
+    case MeshShape::Sphere:
+    case MeshShape::Road:
+      break;
+  }
+  return 0.5f;
+}
+
 MeshKey meshKeyFor(const MeshRenderer& renderer) {
   if (renderer.shape != MeshShape::Capsule) return {renderer.shape, 0};
   const float ratio = renderer.size.x > 1e-6f ? renderer.size.y / renderer.size.x : 1.0f;
@@ -34,7 +68,7 @@ size_t RenderList::KeyHash::operator()(const Key& k) const {
   return std::hash<const void*>()(k.material) ^ (static_cast<size_t>(k.mesh.shape) * 131 + static_cast<size_t>(k.mesh.variant)) * 0x9E3779B97F4A7C15ull;
 }
 
-void RenderList::build(Scene& scene, const Material& fallback) {
+void RenderList::build(Scene& scene, const Material& fallback, const Frustum* frustum) {
   for (auto& [key, batch] : batches_) batch.instances.clear();
   roads_.clear();
   instances_ = 0;
@@ -46,10 +80,16 @@ void RenderList::build(Scene& scene, const Material& fallback) {
       continue;
     }
     const MeshKey mesh = meshKeyFor(*r);
+    const Mat4 model = glm::scale(glm::translate(r->transform().localToWorld(), r->offset), primitiveScale(r->shape, r->size));
+    if (frustum) {
+      // The longest of the model's axes bounds how far it stretches the unit mesh; a little over
+      // so that rounding never drops a mesh that touches the edge of the view.
+      const float stretch = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+      if (!frustum->mayShow(Vec3(model[3]), unitMeshRadius(mesh) * stretch * 1.01f + 1e-3f)) continue;
+    }
     Batch& batch = batches_[Key{material, mesh}];
     batch.material = material;
     batch.mesh = mesh;
-    const Mat4 model = glm::scale(glm::translate(r->transform().localToWorld(), r->offset), primitiveScale(r->shape, r->size));
     batch.instances.push_back({model, r->color});
     ++instances_;
   }
