@@ -63,9 +63,11 @@ struct RoadDraw {
 
 class RenderList {
  public:
-  // Gathers every active, visible mesh renderer; those without a material use fallback. Given a
-  // frustum, leaves out the primitives wholly outside it (roads are always kept).
-  void build(Scene& scene, const Material& fallback, const Frustum* frustum = nullptr);
+  // Gathers every active, visible mesh renderer; those without a material use fallback. Given the
+  // camera's view, leaves out the primitives wholly outside it (roads are always kept).
+  void build(Scene& scene, const Material& fallback, const CameraView* view = nullptr);
+  // Forgets every batch (their materials are about to go).
+  void clear();
 
   // Opaque batches first, then the see-through ones (material alpha below 1).
   const std::vector<const Batch*>& batches() const { return ordered_; }
@@ -83,6 +85,7 @@ class RenderList {
   };
   std::unordered_map<Key, Batch, KeyHash> batches_;  // kept across frames so vectors keep their capacity
   std::vector<const Batch*> ordered_;
+  std::vector<MeshRenderer*> renderers_;  // kept, so gathering allocates nothing once warm
   std::vector<RoadDraw> roads_;
   size_t instances_ = 0;
 };

@@ -250,6 +250,22 @@ TEST_F(RenderBatches, RoadsAreDrawnAlongTheirPathAndNeedOne) {
   EXPECT_TRUE(list.batches().empty());
 }
 
+TEST_F(RenderBatches, ABatchLeftEmptyIsNotDrawnAndOutlivesItsMaterial) {
+  MeshRenderer& r = renderer(material("Old"), MeshShape::Box);
+  list.build(engine.scene(), fallback);
+  r.material = material("New");  // the old material is freed; its batch is left empty
+  list.build(engine.scene(), fallback);
+  ASSERT_EQ(list.batches().size(), 1u);
+  EXPECT_EQ(list.batches()[0]->material->name, "New");
+  r.visible = false;
+  list.build(engine.scene(), fallback);
+  EXPECT_TRUE(list.batches().empty());
+  r.visible = true;
+  list.build(engine.scene(), fallback);
+  ASSERT_EQ(list.batches().size(), 1u);
+  EXPECT_EQ(list.batches()[0]->instances.size(), 1u);
+}
+
 TEST_F(RenderBatches, AFrustumLeavesOutOnlyWhatLiesWhollyOutsideTheView) {
   // A camera at the origin looking along +Z: at 10 units ahead the view spans 5.77 to each side.
   GameObject& cam = engine.scene().createObject("Camera");
@@ -257,7 +273,6 @@ TEST_F(RenderBatches, AFrustumLeavesOutOnlyWhatLiesWhollyOutsideTheView) {
   camera.fieldOfView = 60;
   camera.farClip = 100;
   const CameraView view = cameraView(camera, 1.0f);
-  const Frustum frustum(view.projection * view.view);
   struct Case {
     const char* name;
     MeshShape shape;
@@ -279,7 +294,7 @@ TEST_F(RenderBatches, AFrustumLeavesOutOnlyWhatLiesWhollyOutsideTheView) {
     MeshRenderer& r = renderer(material(c.name), c.shape, c.size);
     r.transform().setPosition(c.position);
   }
-  list.build(engine.scene(), fallback, &frustum);
+  list.build(engine.scene(), fallback, &view);
   std::set<std::string> shown;
   for (const Batch* b : list.batches()) shown.insert(b->material->name);
   for (const Case& c : cases) EXPECT_EQ(shown.count(c.name) == 1, c.shown) << c.name;
