@@ -15,6 +15,7 @@
 #include "platform/bindings/sdl/haptic_vibration.h"
 #include "platform/bindings/sdl/sdl_app.h"
 #include "platform/content/src/content_loader.h"
+#include "platform/ui/src/font.h"
 
 #ifdef __EMSCRIPTEN__
 #include "platform/bindings/web/web_vibration.h"
@@ -65,7 +66,10 @@ WindowedGame::WindowedGame(const Options& o, RunScript& script)
       window_(WindowOptions{o.width, o.height, "Bullion Dash", !o.fixedStep()}),
       content_(makeContent(o)),
       files_(windowedSaveFiles(o)) {
-  GlRenderer& renderer = engine_.addModule<GlRenderer>();
+  std::shared_ptr<const DiskCache> cache = files_.cache.empty() ? nullptr : std::make_shared<DiskCache>(files_.cache);
+  content_.setDrawingCache(cache);
+  Font::setStandardCache(cache);
+  GlRenderer& renderer = engine_.addModule<GlRenderer>(cache.get());
   engine_.addModule<MixerAudio>();
   addVibration(engine_);
   applyDeviceOverrides(engine_.addModule<SdlDevice>(engine_), o);

@@ -55,10 +55,12 @@ SaveFiles windowedSaveFiles(const Options& o) {
     return {};
   }
   const std::filesystem::path folder = std::filesystem::path(store).parent_path();
-  return {store, (folder / "consent.db").string(), (folder / "analytics.log").string()};
+  const std::filesystem::path cacheRoot = o.storeFile.empty() ? std::filesystem::path(userCacheFolder()) : folder;
+  const std::string cache = cacheRoot.empty() ? "" : (cacheRoot / "drawn").string();
+  return {store, (folder / "consent.db").string(), (folder / "analytics.log").string(), cache};
 }
 
-SaveFiles headlessSaveFiles(const Options& o) { return {o.storeFile, "", ""}; }
+SaveFiles headlessSaveFiles(const Options& o) { return {o.storeFile, "", "", ""}; }
 
 std::unique_ptr<KeyValueStore> openPlayerStore(const SaveFiles& files, const Options& o) {
   std::unique_ptr<KeyValueStore> store = files.store.empty() ? makeMemoryStore() : savedWhereKept(openLockedFileStore(files.store));

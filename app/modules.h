@@ -16,9 +16,11 @@ struct SaveFiles {
   std::string store;      // the game's progress and switches
   std::string consent;    // the ad partners' consent flags, apart from the progress
   std::string analytics;  // the analytics client's event log
+  std::string cache;      // a folder for what can be made again (empty: nothing is kept)
 };
 
-// A windowed run keeps everything in the user-data folder, or next to --store.
+// A windowed run keeps everything in the user-data folder (its cache in the user's cache folder),
+// or everything next to --store.
 SaveFiles windowedSaveFiles(const Options& o);
 // A headless run leaves the player's data alone: memory only, or the --store file.
 SaveFiles headlessSaveFiles(const Options& o);

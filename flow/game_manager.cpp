@@ -17,6 +17,9 @@ namespace bd {
 
 namespace {
 constexpr float kNetworkPoll = 0.5f;  // seconds between looks at the network while a build waits
+
+// The template of a stored level (0-based, already in the level cycle).
+std::string levelTemplatePath(int levelIndex) { return "Levels/Level " + std::to_string(levelIndex + 1); }
 }  // namespace
 
 BD_REGISTER(GameManager)
@@ -114,7 +117,9 @@ void GameManager::GenerateLevels() {
   // Both resources are fetched before the old level goes, so a missing one leaves it in place.
   const std::string number = std::to_string(levelIndex + 1);
   Resources& resources = *engine().resources();
-  TemplatePtr levelTemplate = resources.loadTemplate("Levels/Level " + number);
+  // Whatever was read ahead is in the cache by now, or was meant for another level.
+  resources.stopReadingAhead();
+  TemplatePtr levelTemplate = resources.loadTemplate(levelTemplatePath(levelIndex));
   const std::string skyPath = "Levels/Mats/Sunset" + number;
   MaterialPtr sky = resources.loadMaterial(skyPath);
 
@@ -143,6 +148,12 @@ void GameManager::GenerateLevels() {
   engine().trace().record("sky", {{"material", skyPath}});
   level->setParent(StageHolder.get(), true);
   showLevelLabel();
+}
+
+void GameManager::prepareNextLevel() {
+  Resources* resources = engine().resources();
+  const int next = keys::levelInCycle(keys::saturatingAdd(engine().store().getInt(keys::Level), 1));
+  if (resources) resources->readAhead(levelTemplatePath(next));
 }
 
 void GameManager::showLevelLabel() {

@@ -33,6 +33,8 @@ class GameManager : public Behaviour {
   void onDestroy() override;
 
   void GenerateLevels();
+  // Reads the level that the next level build will make ahead of it (a level is won).
+  void prepareNextLevel();
   void StartGame();
   void TapFunction();
   void NextLevel();

@@ -105,6 +105,8 @@ void Engine::runFrame(float seconds) {
     pendingScene_ = -1;
     loadSceneNow(index);
   }
+  // Content asked for ahead of its use is read a piece a frame, after the frame's own work.
+  if (resources_) resources_->stepAhead();
   frameCost_.updateUs = microsecondsSince(frameStart);
 }
 

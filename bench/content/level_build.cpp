@@ -1,7 +1,7 @@
 // Building a shipped level as the game's level-build frame does: reading and preparing its
 // template with everything it nests (the first build of a level in a run), and instantiating the
-// prepared template into a scene with physics (every later build of it). Goal: the whole build
-// under 2 ms on one core.
+// prepared template into a scene with physics (every later build of it), and the whole frame of a
+// NEXT whose level was read ahead. Goal: the whole build under 2 ms on one core.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -50,5 +50,30 @@ void BM_BuildLevelAgain(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BuildLevelAgain)->Unit(benchmark::kMillisecond);
+
+// The frame of a NEXT once the next level was read ahead: the old level goes, the new one is
+// instantiated from the cache, and the physics step that follows gives its colliders their shapes.
+void BM_NextLevelFrame(benchmark::State& state) {
+  LevelScene scene;
+  bd::BulletPhysics& physics = *scene.engine.module<bd::BulletPhysics>();
+  bd::Scene& world = scene.engine.scene();
+  const bd::TemplatePtr before = scene.content.loadTemplate("Levels/Level 19");
+  const bd::TemplatePtr next = scene.content.loadTemplate(kLevel);
+  for (auto _ : state) {
+    state.PauseTiming();
+    bd::GameObject& old = world.instantiate(*before);
+    physics.fixedStep(scene.engine, scene.engine.fixedDeltaTime);
+    state.ResumeTiming();
+    world.destroy(old);
+    benchmark::DoNotOptimize(&world.instantiate(*next));
+    physics.fixedStep(scene.engine, scene.engine.fixedDeltaTime);
+    world.flushDestroyed();
+    state.PauseTiming();
+    world.clearAll();
+    physics.fixedStep(scene.engine, scene.engine.fixedDeltaTime);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_NextLevelFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

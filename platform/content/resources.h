@@ -33,6 +33,15 @@ class Resources {
   // The text of content/<path><extension> (for facilities with their own formats, such as
   // animation controllers), found and checked like every other resource.
   virtual std::string loadText(const std::string& path, const std::string& extension) = 0;
+
+  // Reads a template ahead of its use, a piece in each of the frames to come (see stepAhead), so
+  // that loading it later finds it ready. A template that cannot be read is left to its load,
+  // which reports it. Asking for another drops the unfinished one, and so does stopReadingAhead.
+  virtual void readAhead(const std::string& path) { (void)path; }
+  virtual void stopReadingAhead() {}
+  // One piece of the reading ahead (the file, its preparation, the engine's template); false once
+  // nothing is left to read.
+  virtual bool stepAhead() { return false; }
 };
 
 }  // namespace bd

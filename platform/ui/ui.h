@@ -10,6 +10,8 @@
 
 namespace bd {
 
+class DiskCache;
+
 // A picture for images: a shape drawn from its content description (or a generated image) into
 // pixels the UI draws. Sizes are in pixels.
 class Sprite {
@@ -25,10 +27,20 @@ class Sprite {
   float rotation = 0;               // Triangle: degrees clockwise from pointing up
   Color outlineColor{0, 0, 0, 1};
   float outlineWidth = 0;           // 0: no outline
-  ImageData image;                  // what the UI draws
+  ImageData image;                  // what the UI draws: see picture()
 
   // Draws the shape into image (anti-aliased edges); a Picture keeps the pixels it was given.
   void render();
+  // Leaves the drawing to the first picture() call, which takes the pixels from cache when it
+  // holds them (cache may be null). A run that never draws a frame never draws the shape.
+  void drawOnFirstUse(std::shared_ptr<const DiskCache> cache);
+  // The pixels to draw, drawn now if they were left for first use; null when there are none (a
+  // sprite made in code and never rendered is a plain rectangle of its colour).
+  const ImageData* picture();
+
+ private:
+  bool drawPending_ = false;
+  std::shared_ptr<const DiskCache> cache_;
 };
 
 // The canvas the UI is laid out on: 1080 x 1920 reference pixels, origin at the centre, x right,

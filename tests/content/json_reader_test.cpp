@@ -55,6 +55,10 @@ TEST(JsonReaders, AgreeOnPlainTextAndDeclineTheRest) {
       {"{\"a\": 1,\n \"b\": [true, false, null],\r\n\t\"c\": {\"d\": \"e\"}}", true},
       {"[0, -0, 7, -12, 123456789012345678, -123456789012345678]", true},
       {"[0.5, -1.25, 1e3, 2E-2, 1.5e+10, 0.1, 3.14159265358979]", true},
+      // Numbers on both sides of the quick reader's own arithmetic: up to 2^53 in digits and ten to
+      // the 22nd either way, and past those.
+      {"[9007199254740992.0, 9007199254740993.0, 0.9007199254740993, 4.35, 0.3, 1e22, 1e23, 1.7e-22, 1.7e-23, 123456.789e-20]", true},
+      {"[-0.0, 2.5e-0, 1.000000000000000000001, 7e+022, 0.000000000000000000000000000000000001, 1.7976931348623157e308]", true},
       {"{\"s\": \"tab\\tquote\\\" slash\\/ back\\\\ nl\\n\"}", true},
       {"[\n\n  {\n    \"x\":\n      5\n  },\n  \"late\"\n]", true},
       {"[1234567890123456789]", false},     // a number it leaves to the checker

@@ -89,7 +89,8 @@ TEST_P(Sprites, DrawTheirShapeIntoPixels) {
   TempContent content;
   content.write("Sprites/S.json", GetParam().json);
   SpritePtr sprite = content.resources()->loadSprite("Sprites/S");
-  const ImageData& image = sprite->image;
+  ASSERT_NE(sprite->picture(), nullptr);
+  const ImageData& image = *sprite->picture();
   ASSERT_EQ(image.rgba.size(), static_cast<size_t>(image.width * image.height * 4));
   for (const SpriteSample& s : GetParam().samples) {
     const uint8_t* px = &image.rgba[(static_cast<size_t>(s.y) * image.width + s.x) * 4];
@@ -176,6 +177,12 @@ TEST(Texts, AreFoundLikeEveryOtherResource) {
   EXPECT_EQ(resources->loadText("Animators/Runner", ".json"), "{\"animator\": {}}");
   EXPECT_THROW(resources->loadText("Animators/None", ".json"), ContentError);
   EXPECT_THROW(resources->loadText("../Runner", ".json"), ContentError);
+  // Kept after the first read, as every resource is: each animator of a level asks for its file.
+  content.write("Animators/Runner.json", "{\"animator\": {\"changed\": true}}");
+  EXPECT_EQ(resources->loadText("Animators/Runner", ".json"), "{\"animator\": {}}");
+  EXPECT_EQ(content.resources()->loadText("Animators/Runner", ".json"), "{\"animator\": {\"changed\": true}}");
+  content.write("Animators/None.json", "{}");
+  EXPECT_EQ(resources->loadText("Animators/None", ".json"), "{}") << "a text that was missing is looked for again";
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST(TemplateLoading, SetsEveryFieldKindAndNodeKey) {
   EXPECT_EQ(p.clip->name, "Beep");
   EXPECT_EQ(std::filesystem::path(p.clip->file), content.root() / "clips/Beep.wav");
   ASSERT_TRUE(p.icon);
-  EXPECT_EQ(p.icon->image.width, 8);
+  EXPECT_EQ(p.icon->width, 8);
   ASSERT_EQ(p.waypoints.size(), 2u);
   EXPECT_EQ(p.waypoints[1].get(), &childAt(root, "Body/Model").transform());
   EXPECT_EQ(p.weights, (std::vector<float>{1, 0.5f}));

@@ -1,6 +1,7 @@
 // The game itself, on its own scenes and levels: first launch, the start screen, the first tap,
 // progress kept between launches, the network gate's notice and a level skipped through a video.
 #include <fstream>
+#include <iterator>
 
 #include "app_process.h"
 
@@ -148,6 +149,35 @@ TEST_F(GameRun, InAWindowThePlayersDataIsKeptNextToTheStore) {
   std::getline(analytics, firstEvent);
   EXPECT_NE(firstEvent.find("initialise"), std::string::npos) << firstEvent;
   EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+}
+
+std::string fileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(GameRun, WhatAWindowDrawsIsKeptNextToTheStoreAndDrawsTheSameFromThere) {
+  const std::filesystem::path drawn = scratch("data/drawn");
+  // The consent popup, its buttons and texts: sprites and glyphs drawn at start-up.
+  auto shoot = [&](const std::string& name) {
+    std::filesystem::remove(scratch("data/prefs.db"));
+    const std::filesystem::path shot = scratch(name);
+    const AppResult r = runWindowed("", {"--store", scratch("data/prefs.db").string(), "--seconds", "0.3", "--screenshot", shot.string(), "--at", "0.2"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    return fileBytes(shot);
+  };
+  const std::string drawnFresh = shoot("fresh.png");
+  ASSERT_GT(drawnFresh.size(), 1000u);
+  size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(drawn)) entries += entry.path().extension() == ".cache";
+  EXPECT_GE(entries, 2u) << "a sprite and the glyph atlas at least";
+  EXPECT_EQ(shoot("kept.png"), drawnFresh) << "from the cache";
+  for (const auto& entry : std::filesystem::directory_iterator(drawn)) {
+    std::string bytes = fileBytes(entry.path());
+    bytes[bytes.size() - 1] ^= 0x5a;
+    std::ofstream(entry.path(), std::ios::binary) << bytes;
+  }
+  EXPECT_EQ(shoot("damaged.png"), drawnFresh) << "every entry damaged: drawn again";
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ namespace bd::testing {
 class LevelResources : public Resources {
  public:
   int missing = 0;
+  std::string readingAhead;  // the template asked to be read ahead, until a stop
+
+  void readAhead(const std::string& path) override { readingAhead = path; }
+  void stopReadingAhead() override { readingAhead.clear(); }
 
   TemplatePtr loadTemplate(const std::string& path) override {
     const int n = numberAfter(path, "Levels/Level ");

@@ -114,6 +114,40 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Levels/Mats/Sunset8", "LEVEL 10"}),
     [](const ::testing::TestParamInfo<CycleCase>& i) { return std::string(i.param.name); });
 
+// The level read ahead once a level is won is the one the next level build makes, and each build
+// stops a reading ahead that was meant for another.
+struct ReadAheadCase {
+  const char* name;
+  int storedLevel;
+  void (GameManager::*op)();
+  const char* readAhead;
+  const char* built;
+};
+
+class NextLevelReadAhead : public GameManagerTest, public ::testing::WithParamInterface<ReadAheadCase> {};
+
+TEST_P(NextLevelReadAhead, NamesTheTemplateOfTheNextBuild) {
+  const ReadAheadCase& c = GetParam();
+  store().setInt(keys::Level, c.storedLevel);
+  start();
+  game->prepareNextLevel();
+  EXPECT_EQ(resources.readingAhead, c.readAhead);
+  const size_t from = events.size();
+  std::invoke(c.op, *game);
+  EXPECT_THAT(builds(from), ElementsAre(std::string("instantiate template=") + c.built));
+  EXPECT_EQ(resources.readingAhead, "") << "the build ends the reading ahead";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NextLevelReadAhead,
+    ::testing::Values(ReadAheadCase{"Next", 0, &GameManager::NextLevel, "Levels/Level 2", "Levels/Level 2"},
+                      ReadAheadCase{"NextToTheLastTemplate", 19, &GameManager::NextLevel, "Levels/Level 21", "Levels/Level 21"},
+                      ReadAheadCase{"NextPastTheLastTemplateWraps", 20, &GameManager::NextLevel, "Levels/Level 6", "Levels/Level 6"},
+                      ReadAheadCase{"StoredLevelOutOfRange", 36, &GameManager::NextLevel, "Levels/Level 6", "Levels/Level 6"},
+                      ReadAheadCase{"SkipBuildsWhatWasReadAhead", 4, &GameManager::SkipLevel, "Levels/Level 6", "Levels/Level 6"},
+                      ReadAheadCase{"RestartDropsIt", 4, &GameManager::RestartGame, "Levels/Level 6", "Levels/Level 5"}),
+    [](const ::testing::TestParamInfo<ReadAheadCase>& i) { return std::string(i.param.name); });
+
 TEST_F(GameManagerTest, NextFromTwentyHoldsTwentyOneUntilTheBuildMapsItToFive) {
   store().setInt(keys::Level, 20);
   store().setInt(keys::Stage, 20);

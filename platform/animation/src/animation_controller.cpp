@@ -2,6 +2,8 @@
 // "initial": ...}}. Every mistake names the file and the field it is in.
 #include <cmath>
 #include <initializer_list>
+#include <map>
+#include <string>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -226,8 +228,19 @@ int indexByName(const List& list, std::string_view name, Name nameOf) {
 
 }  // namespace
 
+// Every animator of a level reads its controller as the level is built, most of them the same few
+// files: a text read before is not parsed again (the controller is shared and never changed).
 AnimatorControllerPtr AnimatorController::parse(std::string_view json, const std::string& file) {
-  return ControllerReader(file).read(json);
+  constexpr size_t kKeptControllers = 64;
+  static std::map<std::string, AnimatorControllerPtr, std::less<>> parsed;  // by file, a NUL, then the text
+  std::string key = file;
+  key += '\0';
+  key.append(json);
+  if (auto it = parsed.find(key); it != parsed.end()) return it->second;
+  AnimatorControllerPtr controller = ControllerReader(file).read(json);
+  if (parsed.size() >= kKeptControllers) parsed.clear();
+  parsed.emplace(std::move(key), controller);
+  return controller;
 }
 
 int AnimatorController::findState(std::string_view name) const {

@@ -1,6 +1,10 @@
 // Bullet shapes from collider descriptions, and the broad-phase pair filter.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
+
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
 
 #include "platform/bindings/bullet/bullet_world.h"
 
@@ -32,7 +36,7 @@ constexpr float kTile = kBoxTileLength;
 class TiledBox : public btCompoundShape {
  public:
   TiledBox(const btVector3& half, int nx, int ny, int nz)
-      : btCompoundShape(true, nx * ny * nz), tile_(btVector3(half.x() / nx, half.y() / ny, half.z() / nz)) {
+      : btCompoundShape(false, nx * ny * nz), tile_(btVector3(half.x() / nx, half.y() / ny, half.z() / nz)), cells_{{nx, ny, nz}} {
     const btVector3 size = tile_.getHalfExtentsWithMargin() * 2.0f;
     for (int x = 0; x < nx; ++x)
       for (int y = 0; y < ny; ++y)
@@ -40,10 +44,52 @@ class TiledBox : public btCompoundShape {
           const btVector3 centre = -half + size * btVector3(x + 0.5f, y + 0.5f, z + 0.5f);
           addChildShape(btTransform(btQuaternion::getIdentity(), centre), &tile_);
         }
+    // Bullet's own tree grows a tile at a time, walking ever deeper down a grid given in order (a
+    // level's ground took milliseconds); halving the grid builds a balanced tree in one pass, its
+    // nodes in one block. The base class frees the tree as it frees the trees it makes itself. The
+    // tiles never change, so Bullet never frees or moves a node of the block on its own.
+    const int tiles = nx * ny * nz;
+    nodes_ = std::make_unique<btDbvtNode[]>(static_cast<size_t>(2 * tiles - 1));
+    m_dynamicAabbTree = new (btAlignedAlloc(sizeof(btDbvt), 16)) btDbvt();
+    m_dynamicAabbTree->m_root = build({0, 0, 0}, cells_, nullptr);
+    m_dynamicAabbTree->m_leaves = tiles;
   }
+  ~TiledBox() override { m_dynamicAabbTree->m_root = nullptr; }  // the nodes go with the block
 
  private:
+  using Cells = std::array<int, 3>;
+
+  btDbvtNode* build(const Cells& from, const Cells& to, btDbvtNode* parent) {
+    btDbvtNode* node = &nodes_[usedNodes_++];
+    node->parent = parent;
+    node->childs[0] = node->childs[1] = nullptr;
+    int axis = 0;
+    for (int i = 1; i < 3; ++i)
+      if (to[i] - from[i] > to[axis] - from[axis]) axis = i;
+    if (to[axis] - from[axis] == 1) {
+      const int index = (from[0] * cells_[1] + from[1]) * cells_[2] + from[2];
+      btCompoundShapeChild& child = m_children[index];
+      btVector3 low, high;
+      child.m_childShape->getAabb(child.m_transform, low, high);
+      node->volume = btDbvtVolume::FromMM(low, high);
+      node->data = reinterpret_cast<void*>(static_cast<size_t>(index));
+      child.m_node = node;
+      return node;
+    }
+    Cells middle = to;
+    middle[axis] = from[axis] + (to[axis] - from[axis]) / 2;
+    Cells upperFrom = from;
+    upperFrom[axis] = middle[axis];
+    node->childs[0] = build(from, middle, node);
+    node->childs[1] = build(upperFrom, to, node);
+    Merge(node->childs[0]->volume, node->childs[1]->volume, node->volume);
+    return node;
+  }
+
   btBoxShape tile_;
+  Cells cells_;
+  std::unique_ptr<btDbvtNode[]> nodes_;
+  size_t usedNodes_ = 0;
 };
 
 // Tiles along one axis of this half size, at least one; NaN counts as one.

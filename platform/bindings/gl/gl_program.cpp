@@ -1,6 +1,9 @@
 #include "platform/bindings/gl/gl_program.h"
 
+#include <cstring>
 #include <vector>
+
+#include "platform/content/src/disk_cache.h"
 
 namespace bd {
 
@@ -37,9 +40,78 @@ GLuint compile(const std::string& name, GLenum stage, const char* defines, const
   return shader;
 }
 
+// Program binaries are a desktop and phone driver feature; WebGL has none.
+#ifdef __EMSCRIPTEN__
+constexpr bool kBinariesOffered = false;
+#else
+constexpr bool kBinariesOffered = true;
+#endif
+
+std::string glString(GLenum name) {
+  const auto* text = reinterpret_cast<const char*>(glGetString(name));
+  return text ? text : "";
+}
+
+bool binariesOffered() {
+  if (!kBinariesOffered) return false;
+  GLint formats = 0;
+  glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+  return formats > 0;
+}
+
 }  // namespace
 
-GlProgram::GlProgram(const std::string& name, const char* vertexBody, const char* fragmentBody, const char* defines) {
+// A kept binary is only good for the same sources on the same driver, in the same version.
+uint64_t GlProgram::binaryKey(const char* vertexBody, const char* fragmentBody, const char* defines) {
+  const std::string driver = glString(GL_VENDOR) + "\n" + glString(GL_RENDERER) + "\n" + glString(GL_VERSION);
+  uint64_t h = cacheHash(driver.data(), driver.size());
+  h = cacheHash(kVersion, std::strlen(kVersion), h);
+  h = cacheHash(defines, std::strlen(defines), h);
+  h = cacheHash(vertexBody, std::strlen(vertexBody), h);
+  return cacheHash(fragmentBody, std::strlen(fragmentBody), h);
+}
+
+GlProgram::GlProgram(const std::string& name, const char* vertexBody, const char* fragmentBody, const DiskCache* cache,
+                     const char* defines) {
+  const bool cached = cache && binariesOffered();
+  const std::string entry = "program " + name;
+  const uint64_t key = cached ? binaryKey(vertexBody, fragmentBody, defines) : 0;
+  std::vector<uint8_t> kept;
+  if (cached && cache->read(entry, key, kept) && loadBinary(kept)) return;
+  compileAndLink(name, vertexBody, fragmentBody, defines, cached);
+  if (cached) keepBinary(*cache, entry, key);
+}
+
+// Kept as the binary's format, then its bytes.
+bool GlProgram::loadBinary(const std::vector<uint8_t>& kept) {
+  GLenum format = 0;
+  if (kept.size() <= sizeof format) return false;
+  std::memcpy(&format, kept.data(), sizeof format);
+  id_ = glCreateProgram();
+  glProgramBinary(id_, format, kept.data() + sizeof format, static_cast<GLsizei>(kept.size() - sizeof format));
+  GLint ok = GL_FALSE;
+  glGetProgramiv(id_, GL_LINK_STATUS, &ok);
+  if (ok == GL_TRUE) return true;
+  glDeleteProgram(id_);
+  id_ = 0;
+  return false;
+}
+
+void GlProgram::keepBinary(const DiskCache& cache, const std::string& entry, uint64_t key) const {
+  GLint length = 0;
+  glGetProgramiv(id_, GL_PROGRAM_BINARY_LENGTH, &length);
+  if (length <= 0) return;
+  GLenum format = 0;
+  std::vector<uint8_t> bytes(sizeof format + static_cast<size_t>(length));
+  GLsizei written = 0;
+  glGetProgramBinary(id_, length, &written, &format, bytes.data() + sizeof format);
+  if (written <= 0) return;
+  std::memcpy(bytes.data(), &format, sizeof format);
+  cache.write(entry, key, bytes.data(), sizeof format + static_cast<size_t>(written));
+}
+
+void GlProgram::compileAndLink(const std::string& name, const char* vertexBody, const char* fragmentBody, const char* defines,
+                               bool keepBinary) {
   const GLuint vs = compile(name, GL_VERTEX_SHADER, defines, vertexBody);
   GLuint fs = 0;
   try {
@@ -49,6 +121,7 @@ GlProgram::GlProgram(const std::string& name, const char* vertexBody, const char
     throw;
   }
   id_ = glCreateProgram();
+  if (keepBinary) glProgramParameteri(id_, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
   glAttachShader(id_, vs);
   glAttachShader(id_, fs);
   glLinkProgram(id_);

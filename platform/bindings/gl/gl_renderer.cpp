@@ -69,11 +69,11 @@ size_t bytesOf(const QuadGeometry& quads) { return quads.vertices().size() * siz
 
 }  // namespace
 
-GlRenderer::GlRenderer()
-    : meshProgram_("mesh", shaders::meshVertex, shaders::meshFragment),
-      gaugeProgram_("gauge", shaders::meshVertex, shaders::meshFragment, "#define GAUGE\n"),
-      skyProgram_("sky", shaders::skyVertex, shaders::skyFragment),
-      quadProgram_("quad", shaders::quadVertex, shaders::quadFragment) {
+GlRenderer::GlRenderer(const DiskCache* cache)
+    : meshProgram_("mesh", shaders::meshVertex, shaders::meshFragment, cache),
+      gaugeProgram_("gauge", shaders::meshVertex, shaders::meshFragment, cache, "#define GAUGE\n"),
+      skyProgram_("sky", shaders::skyVertex, shaders::skyFragment, cache),
+      quadProgram_("quad", shaders::quadVertex, shaders::quadFragment, cache) {
   glGenVertexArrays(1, &emptyVao_);
   for (FrameBuffers& b : frameBuffers_) {
     glGenBuffers(1, &b.instances);

@@ -25,8 +25,9 @@ struct RenderStats {
 
 class GlRenderer : public Module {
  public:
-  // Throws RenderError when the shaders cannot be built.
-  GlRenderer();
+  // Throws RenderError when the shaders cannot be built. With a cache, linked shader programs are
+  // kept there and loaded from it at the next start.
+  explicit GlRenderer(const DiskCache* cache = nullptr);
   ~GlRenderer() override;
 
   // The size of the framebuffer to draw into, in pixels.

@@ -1,6 +1,7 @@
 #include "platform/bindings/sdl/sdl_app.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 
 #include "platform/audio/audio.h"
@@ -27,6 +28,16 @@ std::string userDataFile(const std::string& name) {
   std::string path = std::string(folder) + name;
   SDL_free(folder);
   return path;
+}
+
+std::string userCacheFolder() {
+#ifdef __EMSCRIPTEN__
+  return {};
+#else
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/') return std::string(xdg) + "/bullion-dash";
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return std::string(home) + "/.cache/bullion-dash";
+  return {};
+#endif
 }
 
 SdlApp::SdlApp(Engine& engine, SdlWindow& window, GlRenderer& renderer, AppRun run)

@@ -35,6 +35,9 @@ struct AppRun {
 // A file in the player's own data folder for the game (SDL's per-user path); empty when the
 // system has none.
 std::string userDataFile(const std::string& name);
+// The user's cache folder for the game (what can be made again: drawn sprites, the glyph atlas);
+// empty when the system has none, and in a browser, whose files last only as long as the page.
+std::string userCacheFolder();
 
 class SdlApp {
  public:

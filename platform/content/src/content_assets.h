@@ -13,6 +13,7 @@ inline constexpr int kMaxSpriteSide = 4096;
 
 // body is the value of the file's "material" / "sprite" key; name becomes the resource's name.
 MaterialPtr readMaterial(const JsonValue& body, const std::string& file, const std::string& name);
+// A described sprite is not drawn yet: its pixels are drawn on first use (Sprite::picture).
 SpritePtr readSprite(const JsonValue& body, const std::string& file, const std::string& name);
 // A PNG file as a sprite (Picture), its pixels as they are. Its size is read from the header
 // first: a picture past kMaxSpriteSide either way is refused before anything is decoded.

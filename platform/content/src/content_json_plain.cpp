@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +18,7 @@ namespace {
 constexpr size_t kMaxPlainDepth = 100;
 constexpr size_t kMaxIntegerDigits = 18;  // always fits an int64
 constexpr size_t kMaxNumberLength = 64;
+constexpr size_t kFirstRoom = 4;  // room an object or array starts with: most hold a vector's three numbers or a few keys
 
 class PlainReader {
  public:
@@ -79,6 +81,7 @@ class PlainReader {
     ++at_;
     skipSpace();
     if (take('}')) return true;
+    out.members.reserve(kFirstRoom);
     for (;;) {
       std::string key;
       if (at_ == end_ || *at_ != '"' || !string(key)) return false;
@@ -102,6 +105,7 @@ class PlainReader {
     ++at_;
     skipSpace();
     if (take(']')) return true;
+    out.items.reserve(kFirstRoom);
     for (;;) {
       out.items.emplace_back();
       if (!value(out.items.back(), depth + 1)) return false;
@@ -180,12 +184,54 @@ class PlainReader {
       out.number = static_cast<double>(out.integer);
       return true;
     }
+    if (exactDecimal(start, at_, out.number)) {
+      out.type = JsonValue::Type::Float;
+      return true;
+    }
     errno = 0;
     const double v = std::strtod(token, nullptr);
     if (errno == ERANGE || !std::isfinite(v)) return false;  // out of range: the checker's message
     out.type = JsonValue::Type::Float;
     out.number = v;
     return true;
+  }
+
+  // Most content numbers have a few digits and a small exponent: their digits make a whole number
+  // that a double holds exactly, and so does the power of ten, so one multiplication or division
+  // rounds once, as the C library's reading does. False for the rest, which it reads.
+  static bool exactDecimal(const char* from, const char* to, double& out) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr uint64_t kLargestExact = uint64_t{1} << 53;
+    const bool negative = *from == '-';
+    const char* at = from + (negative ? 1 : 0);
+    uint64_t digits = 0;
+    int scale = 0;  // the power of ten the digits are multiplied by
+    for (; at != to && digit(*at); ++at)
+      if (!addDigit(digits, *at, kLargestExact)) return false;
+    if (at != to && *at == '.')
+      for (++at; at != to && digit(*at); ++at, --scale)
+        if (!addDigit(digits, *at, kLargestExact)) return false;
+    if (at != to) {  // an exponent: e, an optional sign, at least one digit
+      ++at;
+      const bool down = *at == '-';
+      if (*at == '-' || *at == '+') ++at;
+      int exponent = 0;
+      for (; at != to; ++at) {
+        exponent = exponent * 10 + (*at - '0');
+        if (exponent > 400) return false;
+      }
+      scale += down ? -exponent : exponent;
+    }
+    if (scale < -22 || scale > 22) return false;
+    const double whole = static_cast<double>(digits);
+    const double v = scale < 0 ? whole / kPowersOfTen[-scale] : whole * kPowersOfTen[scale];
+    out = negative ? -v : v;
+    return true;
+  }
+  static bool addDigit(uint64_t& digits, char c, uint64_t limit) {
+    digits = digits * 10 + static_cast<uint64_t>(c - '0');
+    return digits <= limit;
   }
 
   const char* at_;

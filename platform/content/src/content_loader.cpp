@@ -8,6 +8,7 @@
 #include "platform/content/src/content_assets.h"
 #include "platform/content/src/content_values.h"
 #include "platform/core/log.h"
+#include "platform/ui/ui.h"
 
 namespace bd {
 
@@ -31,6 +32,12 @@ struct ContentResources::Body {
   JsonValue document;
   std::string file;
   const JsonValue& value() const { return document.members.front().value; }
+};
+
+struct ContentResources::Ahead {
+  std::string path;
+  std::unique_ptr<Body> file;  // once read, until it is prepared
+  bool prepared = false;
 };
 
 ContentResources::ContentResources(std::vector<std::filesystem::path> roots, std::filesystem::path clipsDir)
@@ -109,7 +116,7 @@ ContentResources::Body ContentResources::readContentFile(const std::string& path
 
 std::string ContentResources::kindOf(const std::string& path) const { return parseContentFile(path).document.members.front().key; }
 
-std::shared_ptr<const PreparedNode> ContentResources::prepare(const std::string& path) {
+std::shared_ptr<const PreparedNode> ContentResources::prepare(const std::string& path, const Body* read) {
   if (auto it = prepared_.find(path); it != prepared_.end()) return it->second;
   if (std::find(loading_.begin(), loading_.end(), path) != loading_.end()) {
     std::string chain;
@@ -126,8 +133,12 @@ std::shared_ptr<const PreparedNode> ContentResources::prepare(const std::string&
   loading_.push_back(path);
   std::shared_ptr<const PreparedNode> node;
   try {
-    const Body b = readContentFile(path, "template");
-    node = std::make_shared<const PreparedNode>(readTemplate(b.value(), b.file, *this));
+    if (read) {
+      node = std::make_shared<const PreparedNode>(readTemplate(read->value(), read->file, *this));
+    } else {
+      const Body b = readContentFile(path, "template");
+      node = std::make_shared<const PreparedNode>(readTemplate(b.value(), b.file, *this));
+    }
   } catch (const ContentError& e) {
     loading_.pop_back();
     if (loading_.empty())
@@ -256,7 +267,9 @@ SpritePtr ContentResources::loadSprite(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(root / (path + ".json"), ec)) {
       const Body b = readContentFile(path, "sprite");
-      return sprites_[path] = readSprite(b.value(), b.file, path);
+      SpritePtr sprite = readSprite(b.value(), b.file, path);
+      sprite->drawOnFirstUse(drawingCache_);
+      return sprites_[path] = sprite;
     }
     const std::filesystem::path picture = root / (path + ".png");
     if (std::filesystem::is_regular_file(picture, ec)) return sprites_[path] = readPicture(insideRoot(root, picture), path);
@@ -313,8 +326,48 @@ TemplatePtr ContentResources::loadScene(int buildIndex) {
   return loadTemplate(scenes[buildIndex]);
 }
 
+void ContentResources::readAhead(const std::string& path) {
+  if (ahead_ && ahead_->path == path) return;
+  ahead_.reset();
+  if (templates_.count(path)) return;
+  ahead_ = std::make_unique<Ahead>();
+  ahead_->path = path;
+}
+
+void ContentResources::stopReadingAhead() { ahead_.reset(); }
+
+std::string ContentResources::readingAhead() const { return ahead_ ? ahead_->path : std::string(); }
+
+// Each piece reads as a load would, with nothing else being read, so a template read ahead is the
+// one its load would have read. A fault ends the reading quietly: nothing of a failed read is
+// kept, so the load reads the file again and reports the fault in its own words.
+bool ContentResources::stepAhead() {
+  if (!ahead_) return false;
+  Ahead& ahead = *ahead_;
+  try {
+    const bool loaded = templates_.count(ahead.path) > 0;
+    if (!loaded && !ahead.file && !ahead.prepared) {
+      checkResourcePath(ahead.path);
+      ahead.file = std::make_unique<Body>(readContentFile(ahead.path, "template"));
+      return true;
+    }
+    if (!loaded && !ahead.prepared) {
+      prepare(ahead.path, ahead.file.get());
+      ahead.prepared = true;
+      ahead.file.reset();
+      return true;
+    }
+    loadTemplate(ahead.path);
+  } catch (const std::exception&) {
+  }
+  ahead_.reset();
+  return false;
+}
+
 std::string ContentResources::loadText(const std::string& path, const std::string& extension) {
-  return readFile(locate(path, extension));
+  const std::string key = path + extension;
+  if (auto it = texts_.find(key); it != texts_.end()) return it->second;
+  return texts_[key] = readFile(locate(path, extension));
 }
 
 Engine::SceneLoader contentSceneLoader() {

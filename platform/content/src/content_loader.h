@@ -16,6 +16,7 @@
 
 #include "platform/content/src/content_dirs.h"
 #include "platform/content/src/content_template.h"
+#include "platform/content/src/disk_cache.h"
 #include "platform/engine.h"
 
 namespace bd {
@@ -38,11 +39,18 @@ class ContentResources : public TemplateSource {
   SpritePtr loadSprite(const std::string& path) override;
   TemplatePtr loadScene(int buildIndex) override;
   std::string loadText(const std::string& path, const std::string& extension) override;
+  void readAhead(const std::string& path) override;
+  void stopReadingAhead() override;
+  bool stepAhead() override;
+  // The template being read ahead (empty when none).
+  std::string readingAhead() const;
   std::shared_ptr<const PreparedNode> nestedTemplate(const std::string& path) override;
 
   // The scene table (content/Scenes.json): template paths by build index.
   const std::vector<std::string>& sceneTable();
   const std::vector<std::filesystem::path>& roots() const { return roots_; }
+  // Where sprites loaded from now on keep their drawn pixels between runs (null: drawn each run).
+  void setDrawingCache(std::shared_ptr<const DiskCache> cache) { drawingCache_ = std::move(cache); }
   // The first file of the roots for path + extension; ContentError when none has it.
   std::filesystem::path locate(const std::string& path, const std::string& extension) const;
   // The kind of a content file: the top-level key of content/<path>.json ("template", "material",
@@ -51,9 +59,11 @@ class ContentResources : public TemplateSource {
 
  private:
   struct Body;
+  struct Ahead;
   Body parseContentFile(const std::string& path) const;
   Body readContentFile(const std::string& path, const std::string& kind) const;
-  std::shared_ptr<const PreparedNode> prepare(const std::string& path);
+  // read: the template's file when it was read already.
+  std::shared_ptr<const PreparedNode> prepare(const std::string& path, const Body* read = nullptr);
   void forgetUnfinished();
   TemplatePtr readTemplateOnce(const std::string& path);
   void checkSpawns(const std::string& path, std::vector<std::string>& chain);
@@ -64,7 +74,9 @@ class ContentResources : public TemplateSource {
   std::map<std::string, std::shared_ptr<const PreparedNode>> prepared_;
   std::map<std::string, MaterialPtr> materials_;
   std::map<std::string, SpritePtr> sprites_;
+  std::shared_ptr<const DiskCache> drawingCache_;
   std::map<std::string, AudioClipPtr> clips_;
+  std::map<std::string, std::string> texts_;  // by path and extension
   std::vector<std::string> scenes_;
   bool scenesRead_ = false;
   std::vector<std::string> loading_;       // templates being read, outermost first
@@ -72,6 +84,7 @@ class ContentResources : public TemplateSource {
   std::map<std::string, std::string> failedWhileLoading_;  // with their errors, until the outermost read ends
   std::set<std::string> spawnsSound_;               // templates whose spawning fields end
   std::map<std::string, std::string> spawnErrors_;  // templates that would spawn for ever, with why
+  std::unique_ptr<Ahead> ahead_;  // the template being read ahead, with what is read of it so far
 };
 
 // A scene loader for the engine: instantiates the scene template of the build index from the

@@ -7,7 +7,12 @@
 #include "platform/content/src/content_assets.h"
 #include "platform/content/src/content_values.h"
 #include "platform/content/resources.h"
+#include "platform/content/src/disk_cache.h"
 #include "platform/ui/ui.h"
+
+#ifndef BD_DRAWING_CODE_HASH
+#error "the build passes the hash of this file, the sprite drawing code"
+#endif
 
 namespace bd {
 
@@ -54,6 +59,25 @@ Rgba blend(const Color& fill, const Color& outline, float inner, float outer) {
   const float b = outline.b + (fill.b - outline.b) * inner;
   const float a = (outline.a + (fill.a - outline.a) * inner) * outer;
   return {toByte(r), toByte(g), toByte(b), toByte(a)};
+}
+
+// What a sprite's pixels depend on: every described field, the size and this file's drawing code.
+uint64_t drawingKey(const Sprite& s) {
+  uint64_t h = cacheHash(BD_DRAWING_CODE_HASH, sizeof BD_DRAWING_CODE_HASH - 1);
+  h = cacheHashOf(s.shape, cacheHashOf(s.width, cacheHashOf(s.height, h)));
+  h = cacheHashOf(s.color, cacheHashOf(s.outlineColor, cacheHashOf(s.outlineWidth, h)));
+  return cacheHashOf(s.radius, cacheHashOf(s.thickness, cacheHashOf(s.rotation, h)));
+}
+
+bool loadCached(const DiskCache& cache, Sprite& s) {
+  std::vector<uint8_t> pixels;
+  if (!cache.read("sprite " + s.name, drawingKey(s), pixels) || pixels.size() != static_cast<size_t>(s.width) * s.height * 4)
+    return false;
+  s.image.width = s.width;
+  s.image.height = s.height;
+  s.image.rgba = std::move(pixels);
+  ++s.image.version;
+  return true;
 }
 
 }  // namespace
@@ -123,6 +147,22 @@ void Sprite::render() {
     }
 }
 
+void Sprite::drawOnFirstUse(std::shared_ptr<const DiskCache> cache) {
+  drawPending_ = shape != Shape::Picture;
+  cache_ = std::move(cache);
+}
+
+const ImageData* Sprite::picture() {
+  if (drawPending_) {
+    drawPending_ = false;
+    if (!cache_ || !loadCached(*cache_, *this)) {
+      render();
+      if (cache_) cache_->write("sprite " + name, drawingKey(*this), image.rgba.data(), image.rgba.size());
+    }
+  }
+  return image.width > 0 && !image.rgba.empty() ? &image : nullptr;
+}
+
 SpritePtr readSprite(const JsonValue& body, const std::string& file, const std::string& name) {
   if (body.type != JsonValue::Type::Object) failAt(file, body.line, "\"sprite\" must be an object");
   auto sprite = std::make_shared<Sprite>();
@@ -162,7 +202,6 @@ SpritePtr readSprite(const JsonValue& body, const std::string& file, const std::
       failAt(file, e.line, "sprite key \"" + key + "\": " + e.what());
     }
   }
-  sprite->render();
   return sprite;
 }
 

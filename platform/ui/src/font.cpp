@@ -18,6 +18,11 @@ const char* const kFontFolders[] = {
 // Bold reads better on the small, busy game screens; the regular face will do.
 const char* const kFontFiles[] = {"DejaVuSans-Bold.ttf", "DejaVuSans.ttf"};
 
+std::shared_ptr<const DiskCache>& standardCache() {
+  static std::shared_ptr<const DiskCache> cache;
+  return cache;
+}
+
 bool isFile(const std::filesystem::path& p) {
   std::error_code ec;
   return std::filesystem::is_regular_file(p, ec);
@@ -42,13 +47,15 @@ std::string Font::standardFile() {
                      "; install the DejaVu fonts (fonts-dejavu-core) or set BD_FONT to a .ttf file");
 }
 
+void Font::setStandardCache(std::shared_ptr<const DiskCache> cache) { standardCache() = std::move(cache); }
+
 Font& Font::standard() {
   static std::unique_ptr<Font> font;
   static std::string failure;  // looked for once: a missing font stays missing
   if (font) return *font;
   if (!failure.empty()) throw ContentError(failure);
   try {
-    font = load(standardFile());
+    font = load(standardFile(), standardCache().get());
   } catch (const ContentError& e) {
     failure = e.what();
     throw;

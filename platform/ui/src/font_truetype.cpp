@@ -1,11 +1,17 @@
 // A TrueType font baked into one glyph atlas with stb_truetype.
 #include <stb_truetype.h>
 
+#include <cstring>
 #include <fstream>
-#include <iterator>
+#include <algorithm>
 
 #include "platform/ui/src/font.h"
 #include "platform/content/resources.h"
+#include "platform/content/src/disk_cache.h"
+
+#ifndef BD_DRAWING_CODE_HASH
+#error "the build passes the hash of this file, the glyph baking code"
+#endif
 
 namespace bd {
 
@@ -52,12 +58,16 @@ int nextCodepoint(std::string_view s, size_t& i) {
 
 class TrueTypeFont : public Font {
  public:
-  TrueTypeFont(std::vector<unsigned char> data, const std::string& file) : data_(std::move(data)) {
+  TrueTypeFont(std::vector<unsigned char> data, const std::string& file, const DiskCache* cache) : data_(std::move(data)) {
     const int offset = stbtt_GetFontOffsetForIndex(data_.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&info_, data_.data(), offset)) throw ContentError("\"" + file + "\" is not a TrueType font");
     stbtt_GetFontVMetrics(&info_, &ascent_, &descent_, &lineGap_);
     if (ascent_ - descent_ <= 0) throw ContentError("\"" + file + "\" has no usable line height");
+    // The atlas depends on the font's bytes, the bake settings and this code, all in the key.
+    const uint64_t key = cacheHash(data_.data(), data_.size(), cacheHash(BD_DRAWING_CODE_HASH, sizeof BD_DRAWING_CODE_HASH - 1));
+    if (cache && readBaked(*cache, key)) return;
     bake(file);
+    if (cache) writeBaked(*cache, key);
   }
 
   const ImageData& atlas() const override { return atlas_; }
@@ -129,14 +139,47 @@ class TrueTypeFont : public Font {
       const bool packed = stbtt_PackFontRanges(&pack, data_.data(), 0, ranges.data(), static_cast<int>(ranges.size())) != 0;
       stbtt_PackEnd(&pack);
       if (!packed) continue;
-      atlas_.width = kAtlasWidth;
-      atlas_.height = height;
-      atlas_.rgba.assign(coverage.size() * 4, 255);
-      for (size_t i = 0; i < coverage.size(); ++i) atlas_.rgba[i * 4 + 3] = coverage[i];
+      setAtlas(coverage.data(), height);
       return;
     }
     throw ContentError("the glyphs of \"" + file + "\" do not fit a " + std::to_string(kAtlasWidth) + " x " +
                        std::to_string(kMaxAtlasHeight) + " atlas");
+  }
+
+  void setAtlas(const unsigned char* coverage, int height) {
+    const size_t pixels = static_cast<size_t>(kAtlasWidth) * height;
+    atlas_.width = kAtlasWidth;
+    atlas_.height = height;
+    atlas_.rgba.assign(pixels * 4, 255);
+    for (size_t i = 0; i < pixels; ++i) atlas_.rgba[i * 4 + 3] = coverage[i];
+    ++atlas_.version;
+  }
+
+  // A baked atlas as kept: its height, the glyph records, then one coverage byte a pixel.
+  static constexpr const char* kCacheName = "font atlas";
+  size_t charBytes() const { return static_cast<size_t>(glyphCount()) * kBakeCount * sizeof(stbtt_packedchar); }
+
+  bool readBaked(const DiskCache& cache, uint64_t key) {
+    std::vector<uint8_t> bytes;
+    if (!cache.read(kCacheName, key, bytes) || bytes.size() < sizeof(int32_t) + charBytes()) return false;
+    int32_t height = 0;
+    std::memcpy(&height, bytes.data(), sizeof height);
+    if (height < 1 || height > kMaxAtlasHeight || bytes.size() != sizeof height + charBytes() + static_cast<size_t>(kAtlasWidth) * height)
+      return false;
+    chars_.resize(static_cast<size_t>(glyphCount()) * kBakeCount);
+    std::memcpy(chars_.data(), bytes.data() + sizeof height, charBytes());
+    setAtlas(bytes.data() + sizeof height + charBytes(), height);
+    return true;
+  }
+
+  void writeBaked(const DiskCache& cache, uint64_t key) const {
+    const int32_t height = atlas_.height;
+    const size_t pixels = static_cast<size_t>(atlas_.width) * height;
+    std::vector<uint8_t> bytes(sizeof height + charBytes() + pixels);
+    std::memcpy(bytes.data(), &height, sizeof height);
+    std::memcpy(bytes.data() + sizeof height, chars_.data(), charBytes());
+    for (size_t i = 0; i < pixels; ++i) bytes[sizeof height + charBytes() + i] = atlas_.rgba[i * 4 + 3];
+    cache.write(kCacheName, key, bytes.data(), bytes.size());
   }
 
   std::vector<unsigned char> data_;  // stb_truetype reads the file's bytes in place
@@ -148,12 +191,16 @@ class TrueTypeFont : public Font {
 
 }  // namespace
 
-std::unique_ptr<Font> Font::load(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
+std::unique_ptr<Font> Font::load(const std::string& file, const DiskCache* cache) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in) throw ContentError("cannot open font file \"" + file + "\"");
-  std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read in one go: a byte at a time costs milliseconds at start-up.
+  std::vector<unsigned char> data(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size())))
+    throw ContentError("cannot read font file \"" + file + "\"");
   if (data.size() < 12) throw ContentError("\"" + file + "\" is not a TrueType font (" + std::to_string(data.size()) + " bytes)");
-  return std::make_unique<TrueTypeFont>(std::move(data), file);
+  return std::make_unique<TrueTypeFont>(std::move(data), file, cache);
 }
 
 }  // namespace bd

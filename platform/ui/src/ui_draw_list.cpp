@@ -54,8 +54,9 @@ class DrawListBuilder {
 
  private:
   void addImage(const Image& image, const UiBox& box, const Color& tint) {
-    const Sprite* sprite = image.sprite.get();
-    const bool pictured = sprite && sprite->image.width > 0 && !sprite->image.rgba.empty();
+    Sprite* sprite = image.sprite.get();
+    const ImageData* picture = sprite ? sprite->picture() : nullptr;
+    const bool pictured = picture != nullptr;
     const Color color = multiply(tint, pictured || !sprite ? image.color : multiply(sprite->color, image.color));
     if (color.a <= 0) return;
     fill_.clear();
@@ -66,7 +67,7 @@ class DrawListBuilder {
         corners[i] = box.min + q[i] * (box.max - box.min);
         uv[i] = Vec2(q[i].x, 1.0f - q[i].y);  // image rows run top down
       }
-      addQuad(corners, uv, color, pictured ? &sprite->image : nullptr, false);
+      addQuad(corners, uv, color, picture, false);
     }
   }
 

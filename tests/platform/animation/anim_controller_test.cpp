@@ -132,5 +132,19 @@ TEST(AnimatorControllerFile, MalformedFilesNameTheFileAndTheField) {
   }
 }
 
+TEST(AnimatorControllerFile, ATextReadAgainGivesTheSameControllerAndAChangedOneItsOwn) {
+  const char* walk = R"({"animator": {"states": [{"name": "Walk", "clip": "Idle"}]}})";
+  const char* run = R"({"animator": {"states": [{"name": "Run", "clip": "Idle"}]}})";
+  const auto first = AnimatorController::parse(walk, "Animators/Shared.json");
+  EXPECT_EQ(AnimatorController::parse(walk, "Animators/Shared.json"), first);
+  const auto changed = AnimatorController::parse(run, "Animators/Shared.json");
+  EXPECT_EQ(changed->states[0].name, "Run");
+  const auto otherFile = AnimatorController::parse(walk, "Animators/Other.json");
+  EXPECT_NE(otherFile, first);
+  EXPECT_EQ(otherFile->file, "Animators/Other.json");
+  const char* broken = R"({"animator": {"states": []}})";
+  for (int attempt = 0; attempt < 2; ++attempt) EXPECT_THROW(AnimatorController::parse(broken, "Animators/Shared.json"), ContentError);
+}
+
 }  // namespace
 }  // namespace bd

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/physics/physics_fixtures.h"
 
@@ -58,6 +59,39 @@ INSTANTIATE_TEST_SUITE_P(
         MotionCase{"FrozenRotationStillMoves", false, Vec3(0, 0, 3), 0, Rigidbody::Constraints::FreezeRotation, Vec3(0, 0, 3),
                    Vec3(0, 0, 3)}),
     [](const ::testing::TestParamInfo<MotionCase>& info) { return std::string(info.param.name); });
+
+// Boxes longer than a tile are built of tiles: a crate dropped anywhere over one lands on its top,
+// at the corners and edges of the tiling as in the middle, however the tiles are laid out.
+struct TiledFloorCase {
+  const char* name;
+  Vec3 size;
+};
+
+void PrintTo(const TiledFloorCase& c, std::ostream* os) { *os << c.name; }
+
+class TiledFloor : public Bodies, public ::testing::WithParamInterface<TiledFloorCase> {};
+
+TEST_P(TiledFloor, ACrateDroppedAnywhereRestsOnTop) {
+  const Vec3 size = GetParam().size;
+  GameObject& floor = object("Floor", Vec3(3, -size.y / 2, -2));
+  box(floor, size);
+  const Vec3 half = size * 0.5f - Vec3(0.6f);
+  std::vector<Rigidbody*> crates;
+  for (float fx : {-1.0f, -0.37f, 0.0f, 0.61f, 1.0f})
+    for (float fz : {-1.0f, 0.23f, 1.0f})
+      crates.push_back(&crate("Crate", Vec3(3 + fx * half.x, 2, -2 + fz * half.z)));
+  run(2.0f);
+  for (Rigidbody* c : crates) {
+    const Vec3 at = c->transform().position();
+    EXPECT_NEAR(at.y, 0.5f, 0.05f) << "crate at " << at.x << ", " << at.z;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TiledFloor,
+                         ::testing::Values(TiledFloorCase{"OneTile", Vec3(15, 1, 12)}, TiledFloorCase{"ARowOfTiles", Vec3(450, 1, 6)},
+                                           TiledFloorCase{"AnOddGridOfTiles", Vec3(130, 1, 90)},
+                                           TiledFloorCase{"TilesInDepthToo", Vec3(70, 45, 50)}),
+                         [](const ::testing::TestParamInfo<TiledFloorCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Bodies, FreezeAllStopsAMovingBodyAndReleasingItLetsItFallAgain) {
   Rigidbody& rb = crate("Runner", Vec3(0, 100, 0));

@@ -3,6 +3,8 @@
 // in code, and the app's pause, screenshots and end of run.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <memory>
 
@@ -12,6 +14,7 @@
 #include "platform/bindings/sdl/sdl_app.h"
 #include "platform/bindings/sdl/sdl_window.h"
 #include "platform/content/src/content_loader.h"
+#include "platform/content/src/disk_cache.h"
 #include "platform/core/log.h"
 #include "platform/ui/src/ui_input.h"
 
@@ -149,6 +152,86 @@ TEST_F(RenderGl, ShowcaseShowsItsSkyTrackFogGaugeAndInterface) {
   const ImageData progressed = draw();
   EXPECT_NEAR(changedPixels(empty, progressed), gaugePixels, gaugePixels / 10);
   EXPECT_EQ(changedPixels(empty, progressed), changedPixels(empty, progressed, kWidth / 2, kHeight / 3, kWidth, kHeight * 2 / 3));
+}
+
+// The three programs' kept binaries: loaded when the driver takes them, compiled anew when not.
+class ProgramBinaries : public RenderGl {
+ protected:
+  // A frame that runs every program: sky, a lit and an unlit mesh, and a UI quad.
+  ImageData drawnBy(const DiskCache* cache) {
+    Engine e;
+    GlRenderer& r = e.addModule<GlRenderer>(cache);
+    int w = 0, h = 0;
+    window->drawableSize(w, h);
+    r.setViewport(w, h);
+    GameObject& cam = e.scene().createObject("Main Camera");
+    cam.setTag("MainCamera");
+    cam.addComponent<Camera>();
+    e.renderSettings().skyMaterial = material(ShaderKind::Sky, {0.2f, 0.4f, 0.9f, 1});
+    for (auto [shader, x] : {std::pair{ShaderKind::Lit, -1.0f}, std::pair{ShaderKind::Unlit, 1.0f}}) {
+      GameObject& o = e.scene().createObject("Mesh");
+      o.transform().setPosition(Vec3(x, 0, 5));
+      auto& m = o.addComponent<MeshRenderer>();
+      m.material = material(shader, {1, 0.5f, 0, 1});
+      m.shape = MeshShape::Box;
+    }
+    GameObject& canvas = e.scene().createObject("Canvas");
+    canvas.addComponent<Canvas>();
+    GameObject& panel = e.scene().createObject("Panel");
+    panel.transform().setParent(&canvas.transform(), false);
+    panel.addComponent<UiRect>().size = Vec3(400, 300, 0);
+    panel.addComponent<Image>().color = Color{0, 1, 0, 1};
+    e.render();
+    return r.readPixels();
+  }
+  static ino_t inodeOf(const std::filesystem::path& file) {
+    struct stat s {};
+    return ::stat(file.c_str(), &s) == 0 ? s.st_ino : 0;
+  }
+  static bool driverKeepsBinaries() {
+    GLint formats = 0;
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    return formats > 0;
+  }
+  const std::filesystem::path folder = std::filesystem::path(BD_BINARY_DIR) / "program-binaries-test";
+  void SetUp() override { std::filesystem::remove_all(folder); }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+};
+
+TEST_F(ProgramBinaries, AreKeptThenLoadedAndDrawTheSame) {
+  const DiskCache cache(folder);
+  const ImageData compiled = drawnBy(nullptr);
+  EXPECT_EQ(pixel(compiled, kWidth / 2, kHeight / 2).g, 255) << "the UI panel";
+  EXPECT_GE(distinctColours(compiled, 0, 0, kWidth, kHeight), 3) << "sky, meshes and panel";
+  EXPECT_EQ(drawnBy(&cache).rgba, compiled.rgba) << "linked and kept";
+  if (!driverKeepsBinaries()) {
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "a driver with no binary formats: nothing kept";
+    return;
+  }
+  const std::filesystem::path mesh = cache.fileFor("program mesh");
+  for (const char* program : {"program mesh", "program sky", "program quad"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(cache.fileFor(program))) << program;
+  const ino_t kept = inodeOf(mesh);
+  EXPECT_EQ(drawnBy(&cache).rgba, compiled.rgba) << "loaded from the binaries";
+  EXPECT_EQ(inodeOf(mesh), kept) << "a loaded binary is not written again";
+}
+
+TEST_F(ProgramBinaries, ABinaryTheDriverRefusesIsCompiledAnewAndReplaced) {
+  if (!driverKeepsBinaries()) GTEST_SKIP() << "the driver keeps no program binaries";
+  const DiskCache cache(folder);
+  const ImageData compiled = drawnBy(nullptr);
+  drawnBy(&cache);
+  const uint64_t key = GlProgram::binaryKey(shaders::meshVertex, shaders::meshFragment);
+  std::vector<uint8_t> good;
+  ASSERT_TRUE(cache.read("program mesh", key, good));
+  // Whole as a cache entry (its checksum holds), but no binary the driver can load.
+  std::vector<uint8_t> refused(good.size(), 0xab);
+  cache.write("program mesh", key, refused.data(), refused.size());
+  EXPECT_EQ(drawnBy(&cache).rgba, compiled.rgba);
+  std::vector<uint8_t> replaced;
+  ASSERT_TRUE(cache.read("program mesh", key, replaced));
+  EXPECT_NE(replaced, refused);
+  EXPECT_EQ(drawnBy(&cache).rgba, compiled.rgba) << "the replaced binary loads";
 }
 
 TEST_F(RenderGl, CameraLooksAlongItsForwardThroughItsParentAndUnlitShowsTheMaterialColour) {

@@ -1,0 +1,40 @@
+#pragma once
+// What the game makes at start-up and can make again (drawn sprites, the font's glyph atlas), kept
+// on disk between runs so it is made once per machine rather than at every launch. An entry is a
+// file named after a hash of the entry's name, holding the key of what it was made from and a
+// checksum of its bytes: a file that is missing, stale (another key), short or damaged reads as
+// missing, and its maker makes it again and rewrites it. The cache never changes what is drawn:
+// it only gives back what making it gave.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace bd {
+
+class DiskCache {
+ public:
+  explicit DiskCache(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+  // The bytes kept for name when they were made from key; false when there are none to trust.
+  bool read(const std::string& name, uint64_t key, std::vector<uint8_t>& bytes) const;
+  // Keeps bytes for name and key. A folder that cannot be written only means nothing is kept.
+  void write(const std::string& name, uint64_t key, const void* bytes, size_t size) const;
+
+  const std::filesystem::path& folder() const { return folder_; }
+  std::filesystem::path fileFor(const std::string& name) const;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// A 64-bit hash for cache keys and checksums: eight bytes at a time in four lanes, so a megabyte
+// is hashed in a small fraction of what drawing it costs. Chain calls through seed.
+uint64_t cacheHash(const void* bytes, size_t size, uint64_t seed = 0);
+template <typename T>
+uint64_t cacheHashOf(const T& value, uint64_t seed) {
+  return cacheHash(&value, sizeof value, seed);
+}
+
+}  // namespace bd

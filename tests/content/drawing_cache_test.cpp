@@ -1,0 +1,246 @@
+// What is drawn at start-up and kept on disk between runs: sprites drawn on first use, the font's
+// glyph atlas, and the cache files they keep, trusted only when whole and made from the same thing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "content_fixture.h"
+#include "platform/content/src/disk_cache.h"
+#include "platform/ui/src/font.h"
+#include "platform/ui/ui.h"
+
+namespace bd::testing {
+namespace {
+
+std::string readFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::filesystem::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+
+// A file's inode changes whenever the cache writes it (a new file is renamed into place).
+ino_t inodeOf(const std::filesystem::path& file) {
+  struct stat s {};
+  return ::stat(file.c_str(), &s) == 0 ? s.st_ino : 0;
+}
+
+std::vector<uint8_t> bytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+struct Damage {
+  const char* name;
+  std::function<void(std::string&)> apply;  // changes a kept file's bytes
+};
+
+const Damage kDamages[] = {
+    {"empty", [](std::string& f) { f.clear(); }},
+    {"header cut short", [](std::string& f) { f.resize(20); }},
+    {"last byte lost", [](std::string& f) { f.pop_back(); }},
+    {"a byte more", [](std::string& f) { f.push_back('x'); }},
+    {"a flipped pixel byte", [](std::string& f) { f[f.size() / 2 + 16] ^= 0x40; }},
+    {"another magic", [](std::string& f) { f[0] = 'X'; }},
+    {"a size past the file", [](std::string& f) { f[16 + 7] = 0x7f; }},
+};
+
+class DiskCacheFiles : public ::testing::Test {
+ protected:
+  TempContent folder;
+  DiskCache cache{folder.root() / "cache"};
+  const std::vector<uint8_t> pixels = bytesOf(std::string(1000, '\x11') + "some drawn bytes");
+};
+
+TEST_F(DiskCacheFiles, GiveBackWhatWasKeptUnderTheSameNameAndKeyOnly) {
+  std::vector<uint8_t> read;
+  EXPECT_FALSE(cache.read("sprite A", 7, read)) << "nothing kept yet";
+  cache.write("sprite A", 7, pixels.data(), pixels.size());
+  ASSERT_TRUE(cache.read("sprite A", 7, read));
+  EXPECT_EQ(read, pixels);
+  EXPECT_FALSE(cache.read("sprite A", 8, read)) << "made from something else: stale";
+  EXPECT_FALSE(cache.read("sprite B", 7, read)) << "another entry";
+  cache.write("sprite A", 8, pixels.data(), 10);
+  ASSERT_TRUE(cache.read("sprite A", 8, read)) << "a stale entry is rewritten in place";
+  EXPECT_EQ(read.size(), 10u);
+  EXPECT_FALSE(cache.read("sprite A", 7, read));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache.folder()), {}), 1) << "one file an entry, no leftovers";
+}
+
+TEST_F(DiskCacheFiles, ADamagedFileReadsAsMissingAndIsWrittenAfresh) {
+  for (const Damage& damage : kDamages) {
+    SCOPED_TRACE(damage.name);
+    cache.write("sprite A", 7, pixels.data(), pixels.size());
+    const std::filesystem::path file = cache.fileFor("sprite A");
+    std::string bytes = readFile(file);
+    damage.apply(bytes);
+    writeFile(file, bytes);
+    std::vector<uint8_t> read = {1, 2, 3};
+    EXPECT_FALSE(cache.read("sprite A", 7, read));
+    EXPECT_EQ(read, (std::vector<uint8_t>{1, 2, 3})) << "a failed read leaves the caller's bytes alone";
+    cache.write("sprite A", 7, pixels.data(), pixels.size());
+    ASSERT_TRUE(cache.read("sprite A", 7, read));
+    EXPECT_EQ(read, pixels);
+  }
+}
+
+TEST_F(DiskCacheFiles, AFolderThatCannotBeWrittenKeepsNothingAndFailsNothing) {
+  folder.write("cache", "a file where the folder should be");
+  std::vector<uint8_t> read;
+  EXPECT_NO_THROW(cache.write("sprite A", 7, pixels.data(), pixels.size()));
+  EXPECT_FALSE(cache.read("sprite A", 7, read));
+  EXPECT_EQ(readFile(folder.root() / "cache"), "a file where the folder should be");
+}
+
+TEST(DiskCacheNames, NoNameReachesOutsideTheFolder) {
+  const DiskCache cache("kept");
+  for (const char* name : {"../../etc/passwd", "/abs/path", "a/b", "", "sprite Sprites/Finish/Disc"}) {
+    const std::filesystem::path file = cache.fileFor(name);
+    EXPECT_EQ(file.parent_path(), std::filesystem::path("kept")) << name;
+    EXPECT_EQ(file.filename().string().find_first_not_of("0123456789abcdef"), 16u) << name;
+  }
+  EXPECT_NE(cache.fileFor("sprite A"), cache.fileFor("sprite B"));
+}
+
+TEST(CacheHash, SeesEveryByteAndTheLength) {
+  const std::string text(37, 'a');  // words, lanes and a tail
+  const uint64_t plain = cacheHash(text.data(), text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    std::string changed = text;
+    changed[i] = 'b';
+    EXPECT_NE(cacheHash(changed.data(), changed.size()), plain) << "byte " << i;
+  }
+  EXPECT_NE(cacheHash(text.data(), text.size() - 1), plain);
+  EXPECT_NE(cacheHash(text.data(), text.size(), 1), plain) << "the seed";
+  const std::string zeros(16, '\0');
+  EXPECT_NE(cacheHash(zeros.data(), 8), cacheHash(zeros.data(), 16)) << "zero words still count";
+}
+
+// Sprites from content, drawn on first use and kept in a cache beside the content.
+class CachedSprites : public ::testing::Test {
+ protected:
+  void SetUp() override { describe("#ff0000"); }
+  void describe(const char* colour) {
+    content.write("Sprites/Pill.json", std::string(R"({"sprite": {"shape": "roundRect", "size": [40, 24], "radius": 8, "color": ")") + colour +
+                                           R"(", "outline": {"color": "#ffffff", "width": 2}}})");
+  }
+  // A first use by a fresh loader, as a new run of the game would make it.
+  std::vector<uint8_t> drawnByANewRun(bool cached = true) {
+    auto resources = content.resources();
+    if (cached) resources->setDrawingCache(cache);
+    SpritePtr sprite = resources->loadSprite("Sprites/Pill");
+    const ImageData* picture = sprite->picture();
+    return picture ? picture->rgba : std::vector<uint8_t>{};
+  }
+  std::filesystem::path file() const { return cache->fileFor("sprite Sprites/Pill"); }
+
+  TempContent content;
+  std::shared_ptr<DiskCache> cache = std::make_shared<DiskCache>(content.root() / "cache");
+};
+
+TEST_F(CachedSprites, AreDrawnOnFirstUseOnly) {
+  auto resources = content.resources();
+  resources->setDrawingCache(cache);
+  SpritePtr sprite = resources->loadSprite("Sprites/Pill");
+  EXPECT_TRUE(sprite->image.rgba.empty()) << "loading draws nothing";
+  EXPECT_FALSE(std::filesystem::exists(file()));
+  const ImageData* picture = sprite->picture();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->width, 40);
+  EXPECT_EQ(picture->height, 24);
+  EXPECT_EQ(picture->rgba.size(), 40u * 24 * 4);
+  EXPECT_TRUE(std::filesystem::exists(file()));
+  EXPECT_EQ(sprite->picture(), picture);
+}
+
+TEST_F(CachedSprites, AHitGivesTheDrawnPixelsWithoutRewriting) {
+  const std::vector<uint8_t> drawn = drawnByANewRun(false);
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawnByANewRun(), drawn) << "miss: drawn and kept";
+  const ino_t kept = inodeOf(file());
+  EXPECT_EQ(drawnByANewRun(), drawn) << "hit";
+  EXPECT_EQ(inodeOf(file()), kept) << "a hit writes nothing";
+}
+
+TEST_F(CachedSprites, AChangedDescriptionIsDrawnAgainNotTakenFromTheCache) {
+  drawnByANewRun();
+  const ino_t kept = inodeOf(file());
+  describe("#00ff00");
+  const std::vector<uint8_t> green = drawnByANewRun(false);
+  EXPECT_EQ(drawnByANewRun(), green);
+  EXPECT_NE(inodeOf(file()), kept) << "the stale entry is rewritten";
+  const size_t centre = (12 * 40 + 20) * 4;
+  EXPECT_EQ(green[centre], 0);
+  EXPECT_EQ(green[centre + 1], 255);
+}
+
+TEST_F(CachedSprites, ADamagedEntryIsDrawnAgainAndRewritten) {
+  const std::vector<uint8_t> drawn = drawnByANewRun();
+  for (const Damage& damage : kDamages) {
+    SCOPED_TRACE(damage.name);
+    std::string bytes = readFile(file());
+    damage.apply(bytes);
+    writeFile(file(), bytes);
+    EXPECT_EQ(drawnByANewRun(), drawn);
+    const ino_t rewritten = inodeOf(file());
+    EXPECT_EQ(drawnByANewRun(), drawn);
+    EXPECT_EQ(inodeOf(file()), rewritten) << "whole again after the rewrite";
+  }
+}
+
+TEST_F(CachedSprites, AreDrawnAlsoWhenTheCacheCannotBeWritten) {
+  const std::vector<uint8_t> drawn = drawnByANewRun(false);
+  content.write("cache", "in the way");
+  EXPECT_EQ(drawnByANewRun(), drawn);
+  EXPECT_EQ(drawnByANewRun(), drawn);
+}
+
+TEST(SpritesMadeInCode, AreDrawnByRenderAndOtherwisePlain) {
+  Sprite plain;
+  EXPECT_EQ(plain.picture(), nullptr) << "never rendered: a plain rectangle of its colour";
+  plain.render();
+  ASSERT_NE(plain.picture(), nullptr);
+  EXPECT_EQ(plain.picture()->rgba.size(), 64u * 64 * 4);
+}
+
+// The standard font's atlas, baked or taken from a cache.
+class CachedFontAtlas : public ::testing::Test {
+ protected:
+  std::vector<uint8_t> atlasOfANewRun(const DiskCache* cache) { return Font::load(Font::standardFile(), cache)->atlas().rgba; }
+  TempContent folder;
+  DiskCache cache{folder.root() / "cache"};
+  const std::vector<uint8_t> baked = atlasOfANewRun(nullptr);
+};
+
+TEST_F(CachedFontAtlas, IsTheBakedAtlasWhetherKeptTakenOrDamaged) {
+  ASSERT_FALSE(baked.empty());
+  EXPECT_EQ(atlasOfANewRun(&cache), baked) << "miss";
+  const std::filesystem::path file = cache.fileFor("font atlas");
+  const ino_t kept = inodeOf(file);
+  ASSERT_NE(kept, 0u);
+  EXPECT_EQ(atlasOfANewRun(&cache), baked) << "hit";
+  EXPECT_EQ(inodeOf(file), kept);
+  for (const Damage& damage : kDamages) {
+    SCOPED_TRACE(damage.name);
+    std::string bytes = readFile(file);
+    damage.apply(bytes);
+    writeFile(file, bytes);
+    EXPECT_EQ(atlasOfANewRun(&cache), baked);
+  }
+}
+
+TEST_F(CachedFontAtlas, LaysOutTheSameGlyphsFromTheCache) {
+  atlasOfANewRun(&cache);
+  std::vector<GlyphQuad> fresh, kept;
+  const float freshWidth = Font::load(Font::standardFile())->layout("Level 20 €", 40, fresh);
+  const float keptWidth = Font::load(Font::standardFile(), &cache)->layout("Level 20 €", 40, kept);
+  EXPECT_EQ(keptWidth, freshWidth);
+  ASSERT_EQ(kept.size(), fresh.size());
+  for (size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(kept[i].p0, fresh[i].p0);
+    EXPECT_EQ(kept[i].uv1, fresh[i].uv1);
+  }
+}
+
+}  // namespace
+}  // namespace bd::testing

@@ -1,0 +1,148 @@
+// Templates read ahead of their use, a piece a frame: the level that comes of it is the one a fresh
+// read gives, its load takes it without reading the files again, a faulty file is still reported
+// by its load in the same words, and asking for another template drops the unfinished one.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "content_fixture.h"
+#include "platform/bindings/headless/dump.h"
+#include "platform/bindings/headless/trace_writer.h"
+#include "platform/engine.h"
+
+namespace bd::testing {
+namespace {
+
+// Reads path ahead to the end; the pieces it took.
+int readAheadFully(Resources& resources, const std::string& path) {
+  resources.readAhead(path);
+  int pieces = 0;
+  while (resources.stepAhead()) ++pieces;
+  return pieces;
+}
+
+// Every object of an instance in tree order: its pose, then each component with its fields.
+std::vector<std::string> describeTree(const GameObject& root) {
+  std::vector<std::string> out;
+  std::function<void(const GameObject&)> walk = [&](const GameObject& o) {
+    out.push_back(traceEventToJson(TraceEvent{0, 0, "object", dumpObject(o)}) + " tag=" + o.tag());
+    for (const auto& c : o.components()) out.push_back(traceEventToJson(TraceEvent{0, 0, "component", dumpComponent(*c)}));
+    for (int i = 0; i < o.transform().childCount(); ++i) walk(const_cast<Transform&>(o.transform()).child(i)->gameObject());
+  };
+  walk(root);
+  return out;
+}
+
+std::vector<std::string> instanceOf(const TemplatePtr& level) {
+  Engine engine;
+  return describeTree(engine.scene().instantiate(*level));
+}
+
+class ShippedLevelReadAhead : public ::testing::TestWithParam<int> {};
+
+TEST_P(ShippedLevelReadAhead, BuildsWhatAFreshReadBuilds) {
+  const std::string path = "Levels/Level " + std::to_string(GetParam());
+  ContentResources fresh{ContentResources::baseRoots(), baseClipsDir()};
+  ContentResources ahead{ContentResources::baseRoots(), baseClipsDir()};
+  EXPECT_EQ(readAheadFully(ahead, path), 2) << "the file, its preparation, then the engine's template";
+  EXPECT_EQ(ahead.readingAhead(), "");
+  const std::vector<std::string> expected = instanceOf(fresh.loadTemplate(path));
+  ASSERT_GT(expected.size(), 100u);
+  EXPECT_EQ(instanceOf(ahead.loadTemplate(path)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevelReadAhead, ::testing::Values(1, 10, 20));
+
+class ReadAhead : public ::testing::Test {
+ protected:
+  TempContent content;
+  std::unique_ptr<ContentResources> resources = content.resources();
+
+  void SetUp() override {
+    content.write("Prefabs/Bar.json", R"({"template": {"name": "Bar", "components": [{"type": "LoaderProbe", "laps": 4}]}})");
+    content.write("Levels/A.json", R"({"template": {"name": "A", "children": [{"template": "Prefabs/Bar", "position": [1, 0, 0]}]}})");
+    content.write("Levels/B.json", R"({"template": {"name": "B"}})");
+  }
+  // What a load of path throws, or "" when it loads.
+  static std::string loadError(Resources& r, const std::string& path) {
+    try {
+      r.loadTemplate(path);
+    } catch (const ContentError& e) {
+      return e.what();
+    }
+    return "";
+  }
+};
+
+TEST_F(ReadAhead, ItsLoadTakesWhatWasReadWithoutReadingTheFilesAgain) {
+  readAheadFully(*resources, "Levels/A");
+  content.write("Levels/A.json", "{ broken");
+  content.write("Prefabs/Bar.json", "{ broken");
+  ASSERT_EQ(loadError(*resources, "Levels/A"), "");
+  const std::vector<std::string> tree = instanceOf(resources->loadTemplate("Levels/A"));
+  ASSERT_EQ(tree.size(), 3u);
+  EXPECT_THAT(tree[1], ::testing::HasSubstr("\"localPosition\":[1.0,0.0,0.0]"));
+  EXPECT_THAT(tree[2], ::testing::HasSubstr("\"laps\":4"));
+}
+
+TEST_F(ReadAhead, AReadLeftUnfinishedIsDroppedByAnotherOrByAStop) {
+  resources->readAhead("Levels/A");
+  EXPECT_TRUE(resources->stepAhead());
+  resources->readAhead("Levels/B");
+  EXPECT_EQ(resources->readingAhead(), "Levels/B");
+  while (resources->stepAhead()) {
+  }
+  resources->readAhead("Levels/A");
+  EXPECT_TRUE(resources->stepAhead());
+  resources->stopReadingAhead();
+  EXPECT_EQ(resources->readingAhead(), "");
+  EXPECT_FALSE(resources->stepAhead());
+  // Nothing of A was kept: its load reads the file as it now stands.
+  content.write("Levels/A.json", R"({"template": {"name": "A2"}})");
+  EXPECT_EQ(instanceOf(resources->loadTemplate("Levels/A")).size(), 1u);
+  content.write("Levels/B.json", "{ broken");
+  EXPECT_EQ(loadError(*resources, "Levels/B"), "") << "B was read to the end and kept";
+}
+
+TEST_F(ReadAhead, ATemplateAlreadyLoadedIsNotReadAgain) {
+  resources->loadTemplate("Levels/B");
+  resources->readAhead("Levels/B");
+  EXPECT_EQ(resources->readingAhead(), "");
+  EXPECT_FALSE(resources->stepAhead());
+}
+
+struct FaultCase {
+  const char* name;
+  const char* file;  // Levels/Bad.json as written, or null for no file
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadAheadFault : public ReadAhead, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(ReadAheadFault, IsReportedByTheLoadAsWithoutReadingAhead) {
+  if (GetParam().file) content.write("Levels/Bad.json", GetParam().file);
+  content.write("Prefabs/Loop.json", R"({"template": {"name": "Loop", "children": [{"template": "Prefabs/Loop"}]}})");
+  content.write("Prefabs/Burst.json", R"({"template": {"name": "Burst", "components": [{"type": "Burst", "piece": "Prefabs/Burst"}]}})");
+  const std::string expected = loadError(*content.resources(), "Levels/Bad");
+  ASSERT_NE(expected, "");
+  readAheadFully(*resources, "Levels/Bad");
+  EXPECT_EQ(loadError(*resources, "Levels/Bad"), expected);
+  EXPECT_EQ(loadError(*resources, "Levels/Bad"), expected) << "and again on the next try";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReadAheadFault,
+    ::testing::Values(FaultCase{"NoFile", nullptr}, FaultCase{"BrokenJson", "{\"template\": {\"name\": \"Bad\",\n}"},
+                      FaultCase{"NotATemplate", R"({"material": {"shader": "Unlit"}})"},
+                      FaultCase{"UnknownComponent", R"({"template": {"components": [{"type": "NoSuchThing"}]}})"},
+                      FaultCase{"MissingNestedTemplate", R"({"template": {"children": [{"template": "Prefabs/Gone"}]}})"},
+                      FaultCase{"NestedTemplateIncludesItself", R"({"template": {"children": [{"template": "Prefabs/Loop"}]}})"},
+                      FaultCase{"SpawnsForEver", R"({"template": {"children": [{"template": "Prefabs/Burst"}]}})"}),
+    [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace bd::testing
