@@ -26,6 +26,19 @@ target_include_directories(bd_bullet SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
 target_link_libraries(bd_bullet INTERFACE ${BULLET_LIBRARIES})
 find_package(SQLite3 REQUIRED)
 
+# Where the system ships a library's static archive as well, the desktop links that: each shared
+# object costs every start-up its loading and symbol lookups. The web links archives anyway.
+if(NOT EMSCRIPTEN)
+  find_library(BD_SQLITE3_ARCHIVE NAMES libsqlite3.a)
+  find_library(BD_STB_ARCHIVE NAMES libstb.a)
+  if(BD_SQLITE3_ARCHIVE)
+    set_target_properties(SQLite::SQLite3 PROPERTIES IMPORTED_LOCATION ${BD_SQLITE3_ARCHIVE} INTERFACE_LINK_LIBRARIES "m;${CMAKE_DL_LIBS}")
+  endif()
+  if(BD_STB_ARCHIVE)
+    set_target_properties(PkgConfig::STB PROPERTIES INTERFACE_LINK_LIBRARIES "${BD_STB_ARCHIVE};m")
+  endif()
+endif()
+
 bd_binding(headless)
 bd_binding(local)
 bd_binding(sqlite LIBS SQLite::SQLite3)
