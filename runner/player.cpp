@@ -4,6 +4,7 @@
 
 #include "flow/game_manager.h"
 #include "platform/animation/animation.h"
+#include "platform/animation/burst.h"
 #include "platform/engine.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
@@ -96,6 +97,20 @@ void Player::describe(Describer<Player>& d) {
       .op("Path_3xfun", &Player::Path_3xfun)
       .op("Path_4xfun", &Player::Path_4xfun)
       .op("Path_5xfun", &Player::Path_5xfun);
+}
+
+// What the runner spawns as a level is played comes from pools filled with the level's build,
+// each as large as the most of its kind seen alive at once on a level (a pool grows if one needs more).
+void Player::onCreate() {
+  Scene& s = scene();
+  s.reserveInstances(Positive, 2);
+  s.reserveInstances(Negative, 2);
+  s.reserveInstances(Money_Particale, 4);
+  s.reserveInstances(hurdleParticale, 2);
+  s.reserveInstances(particale_GoldBar, 8);
+  s.reserveInstances(Stepobject, 12);
+  // The bursts' pieces: four sparkles, two hit bursts, the falling tiles and a change of look.
+  Burst::reservePieces(s, 128);
 }
 
 void Player::onStart() {

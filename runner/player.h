@@ -111,6 +111,7 @@ class Player : public Behaviour {
   std::vector<Vec3> LastPos{{20, 180, 0}, {20, 150, 0}, {20, 210, 0}, {30, 180, 0}, {22, 0, 0}};
 
   // ---- Engine moments ----
+  void onCreate() override;
   void onStart() override;
   void onUpdate() override;
   void onEnable() override;

@@ -104,7 +104,7 @@ void Player::showScoreText(bool positive, int val) {
   value += val;
   GameObject& text = scene().instantiate(kind, Starttext->position(), identityQuat());
   // The text shows the running total of both kinds.
-  for (TextMesh* label : text.getComponentsInChildren<TextMesh>(true)) label->text = std::to_string(value);
+  text.forEachComponentInChildren<TextMesh>(true, [this](TextMesh& label) { label.text = std::to_string(value); });
   live = &text.transform();
   text.transform().setEulerAngles(Vec3(0, angle, 0));
   Transform* holder = (positive && replaced) ? &transform() : transform().child(0);

@@ -36,13 +36,17 @@ class Burst : public Behaviour {
   bool shrink = true;     // scale down to nothing over the lifetime
   bool destroyWhenDone = false;  // also remove the burst's own object once the pieces are gone
 
+  ~Burst() override;
   void onCreate() override;
   void onUpdate() override;
 
   // Pieces still flying.
   int livePieces() const;
 
- private:
+  // Readies the scene to spawn this many primitive pieces at once without allocating.
+  static void reservePieces(Scene& scene, int count);
+
+ public:
   struct Piece {
     Ref<Transform> transform;
     Vec3 velocity;
@@ -50,6 +54,8 @@ class Burst : public Behaviour {
     float spinRate;  // degrees per second
     Vec3 scale;
   };
+
+ private:
   GameObject& makePiece(int index);
   Vec3 launchDirection();
   void finish();

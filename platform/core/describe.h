@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <variant>
 #include <vector>
 
@@ -70,6 +71,10 @@ struct TypeInfo {
   std::string name;
   const TypeInfo* base = nullptr;
   std::function<std::unique_ptr<Component>()> create;  // null for abstract types
+  // Makes a component of exactly this type (exactType) fresh again in its own storage: destroyed
+  // and default-constructed in place, for the scene's recycled objects. Null where create is.
+  void (*renew)(Component&) = nullptr;
+  const std::type_info* exactType = nullptr;
   bool behaviour = false;                              // can be enabled and disabled
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;
@@ -303,7 +308,15 @@ const TypeInfo& describeType(const char* name, const TypeInfo* base) {
   info.name = name;
   info.base = base;
   info.behaviour = std::is_base_of_v<Behaviour, C>;
-  if constexpr (!std::is_abstract_v<C> && std::is_default_constructible_v<C>) info.create = [] { return std::make_unique<C>(); };
+  if constexpr (!std::is_abstract_v<C> && std::is_default_constructible_v<C>) {
+    info.create = [] { return std::make_unique<C>(); };
+    info.renew = [](Component& c) {
+      C& old = static_cast<C&>(c);
+      old.~C();
+      ::new (static_cast<void*>(&old)) C();
+    };
+    info.exactType = &typeid(C);
+  }
   TypeInfo& stored = Registry::instance().add(std::move(info));
   Describer<C> d(stored);
   C::describe(d);

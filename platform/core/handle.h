@@ -26,6 +26,12 @@ class Object {
   Handle handle() const { return handle_; }
 
  private:
+  friend class Scene;
+  // A recycled object is a new one to everything that referred to it: its old handle dies.
+  void renewHandle() {
+    handles::release(handle_);
+    handle_ = handles::acquire();
+  }
   Handle handle_;
 };
 

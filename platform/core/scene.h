@@ -22,6 +22,7 @@ class Collider;
 class Collider2D;
 class Sequence;
 struct TypeInfo;
+struct TemplateNode;
 
 class Transform {
  public:
@@ -168,7 +169,7 @@ class GameObject : public Object {
   ~GameObject() override;
 
   const std::string& name() const { return name_; }
-  void setName(std::string n);
+  void setName(std::string_view n);
   const std::string& tag() const { return tag_; }
   void setTag(std::string t) { tag_ = std::move(t); }
   bool compareTag(std::string_view t) const { return tag_ == t; }
@@ -186,6 +187,13 @@ class GameObject : public Object {
 
   template <class T, class... Args>
   T& addComponent(Args&&... args) {
+    // A described type made with no arguments may come from the scene's recycled components.
+    if constexpr (sizeof...(Args) == 0 && requires { T::staticType(); })
+      if (std::unique_ptr<Component> spare = takeSpareComponent(T::staticType())) {
+        T& ref = static_cast<T&>(*spare);
+        attach(std::move(spare));
+        return ref;
+      }
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *c;
     attach(std::move(c));
@@ -214,8 +222,19 @@ class GameObject : public Object {
   }
   template <class T>
   T* getComponentInChildren(bool includeInactive = false) {
-    auto all = getComponentsInChildren<T>(includeInactive);
-    return all.empty() ? nullptr : all.front();
+    T* found = nullptr;
+    forEachComponentInChildren<T>(includeInactive, [&](T& c) {
+      if (!found) found = &c;
+    });
+    return found;
+  }
+  // Calls f(T&) for each of them, in the order getComponentsInChildren lists them, without a list.
+  template <class T, class F>
+  void forEachComponentInChildren(bool includeInactive, F&& f) {
+    if (!includeInactive && !activeInHierarchy()) return;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) f(*t);
+    for (Transform* c : transform_.children()) c->gameObject().forEachComponentInChildren<T>(includeInactive, f);
   }
   Component* getComponentByType(const TypeInfo& type) const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
@@ -231,6 +250,7 @@ class GameObject : public Object {
     for (Transform* c : o.transform_.children()) collectInChildren<T>(c->gameObject(), includeInactive, out);
   }
   void refreshActive(bool parentActive);
+  std::unique_ptr<Component> takeSpareComponent(const TypeInfo& type);
 
   Scene* scene_;
   std::string name_;
@@ -243,6 +263,10 @@ class GameObject : public Object {
   bool destroyPending_ = false;
   bool dying_ = false;
   bool persistent_ = false;
+  // Recycling: the template node an instance's object was built from, and whether a plain object
+  // made by createObject may be kept for reuse once destroyed.
+  const TemplateNode* node_ = nullptr;
+  bool recyclable_ = false;
 };
 
 // ---- Templates: immutable descriptions of object trees ------------------------------------------
@@ -297,7 +321,7 @@ class Scene {
 
   Engine& engine() const { return *engine_; }
 
-  GameObject& createObject(std::string name, Transform* parent = nullptr);
+  GameObject& createObject(std::string_view name, Transform* parent = nullptr);
   // Builds the template's objects at a world position and rotation (under parent, if given; the
   // root keeps the template's own scale as its local scale). Hooks of active objects run during
   // the call (onCreate, onEnable); onStart on the next frame.
@@ -308,6 +332,17 @@ class Scene {
 
   // Takes effect at the end of the frame in which the delay (game seconds) has run out.
   void destroy(GameObject& o, float delay = 0.0f);
+
+  // A template given a pool keeps its destroyed instances (objects, components and structure) and
+  // makes later instances of them, fresh in every field, so that instantiating it allocates nothing
+  // once warm. The pool is filled to `count` spares now and grows whenever more instances of the
+  // template are alive at once than it kept. Plain objects from createObject and their described
+  // components are recycled the same way, without a pool to ask for.
+  void reserveInstances(const TemplatePtr& t, int count);
+  size_t spareInstances(const Template& t) const;
+  // Keeps at least `count` plain objects and `count` components of the type ready for createObject
+  // and addComponent (the pieces that bursts spawn, for instance).
+  void reservePlainObjects(int count, const TypeInfo& component);
   void keepAcrossSceneLoads(GameObject& o);
 
   // Finding: active objects only.
@@ -371,6 +406,27 @@ class Scene {
   void collectSubtree(GameObject& o, std::vector<GameObject*>& out);
   template <class F>
   void guarded(Component& c, const char* hook, F&& f);
+  // Recycling (scene_pool.cpp).
+  struct Spare {
+    std::vector<std::unique_ptr<GameObject>> objects;  // an instance, root first, in creation order
+  };
+  struct InstancePool {
+    TemplatePtr source;
+    std::vector<Spare> spares;  // [0, ready) hold an instance; the rest are emptied, kept for their capacity
+    size_t ready = 0;
+  };
+  struct ComponentSpares {
+    const TypeInfo* type;
+    std::vector<std::unique_ptr<Component>> spares;
+  };
+  InstancePool* poolOf(const Template& t);
+  GameObject* reuseInstance(InstancePool& pool, std::vector<std::pair<const ComponentSpec*, Component*>>& specs);
+  bool keepInstance(size_t at);  // the root's place in objects_
+  bool instanceIntact(const GameObject& o, const TemplateNode& node) const;
+  void keepPlainObject(std::unique_ptr<GameObject>& o);
+  bool renewComponents(GameObject& o);
+  void renewObject(GameObject& o);
+  void recycleDying();
 
   Engine* engine_;
   std::vector<std::unique_ptr<GameObject>> objects_;
@@ -383,6 +439,12 @@ class Scene {
   std::vector<PendingDestroy> pendingDestroy_;
   std::vector<GameObject*> flushScratch_;
   std::vector<GameObject*> activeScratch_;  // objects whose active state is changing (applyActive)
+  // Shared by nested calls, each using the range it appended (instantiate, goLive, destroyNow).
+  std::vector<GameObject*> subtreeScratch_;
+  std::vector<std::pair<const ComponentSpec*, Component*>> specScratch_;
+  std::vector<InstancePool> pools_;
+  std::vector<ComponentSpares> componentSpares_;
+  std::vector<std::unique_ptr<GameObject>> spareObjects_;
   bool behavioursDirty_ = false;
   uint64_t hierarchyVersion_ = 0;
 };

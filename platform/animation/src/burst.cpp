@@ -1,7 +1,9 @@
 #include "platform/animation/burst.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 #include "platform/engine.h"
 #include "platform/core/random.h"
@@ -13,6 +15,14 @@ BD_REGISTER(Burst)
 namespace {
 // Every piece is an object of its own for its whole lifetime.
 constexpr int kMaxBurstPieces = 1000;
+// The piece lists of bursts that are gone, kept for their capacity: bursts come and go all through
+// a level, and a new one takes a list instead of allocating its own.
+std::vector<std::vector<Burst::Piece>>& spareLists() {
+  static std::vector<std::vector<Burst::Piece>> lists;
+  return lists;
+}
+constexpr size_t kMaxSpareLists = 64;
+
 std::string countProblem(const int& count) {
   if (count >= 0 && count <= kMaxBurstPieces) return "";
   return "a burst has 0 to " + std::to_string(kMaxBurstPieces) + " pieces, not " + std::to_string(count);
@@ -39,8 +49,27 @@ void Burst::describe(Describer<Burst>& d) {
       .field("destroyWhenDone", &Burst::destroyWhenDone);
 }
 
+Burst::~Burst() {
+  auto& lists = spareLists();
+  if (pieces_.capacity() > 0 && lists.size() < kMaxSpareLists) {
+    pieces_.clear();
+    lists.push_back(std::move(pieces_));
+  }
+}
+
 void Burst::onCreate() {
   Random& random = engine().random();
+  // The smallest kept list that holds this burst's pieces, so that small bursts leave the large
+  // lists to large ones.
+  auto& lists = spareLists();
+  const size_t wanted = static_cast<size_t>(std::max(count, 0));
+  size_t best = lists.size();
+  for (size_t i = 0; i < lists.size(); ++i)
+    if (lists[i].capacity() >= wanted && (best == lists.size() || lists[i].capacity() < lists[best].capacity())) best = i;
+  if (best < lists.size() && pieces_.capacity() == 0) {
+    pieces_ = std::move(lists[best]);
+    lists.erase(lists.begin() + static_cast<long>(best));
+  }
   pieces_.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int i = 0; i < count; ++i) {
     GameObject& o = makePiece(i);
@@ -61,7 +90,12 @@ GameObject& Burst::makePiece(int index) {
     o.transform().setLocalPosition(Vec3(0.0f));
     return o;
   }
-  GameObject& o = scene().createObject(gameObject().name() + " piece " + std::to_string(index), &transform());
+  // Written into one kept buffer: a piece's name is longer than a short string holds.
+  static std::string name;
+  char number[16];
+  const auto written = std::to_chars(number, number + sizeof number, index);
+  name.assign(gameObject().name()).append(" piece ").append(number, written.ptr);
+  GameObject& o = scene().createObject(name, &transform());
   MeshRenderer& mesh = o.addComponent<MeshRenderer>();
   mesh.shape = shape;
   mesh.size = size;
@@ -111,6 +145,8 @@ void Burst::finish() {
   pieces_.clear();
   if (destroyWhenDone) scene().destroy(gameObject());
 }
+
+void Burst::reservePieces(Scene& scene, int count) { scene.reservePlainObjects(count, MeshRenderer::staticType()); }
 
 int Burst::livePieces() const {
   int n = 0;

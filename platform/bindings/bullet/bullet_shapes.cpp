@@ -108,15 +108,29 @@ std::unique_ptr<btCollisionShape> makeBox(const Vec3& half) {
   if (n[0] * n[1] * n[2] == 1) return std::make_unique<btBoxShape>(toBt(half));  // sets a margin that fits thin boxes
   return std::make_unique<TiledBox>(toBt(half), n[0], n[1], n[2]);
 }
+
+// Degenerate sizes would upset the narrow phase; the smallest shape is a millimetre.
+constexpr float kMinSize = 0.001f;
+Vec3 boxHalf(const ColliderShape& s, const Vec3& scale) { return glm::max(glm::abs(s.size) * glm::abs(scale) * 0.5f, Vec3(kMinSize)); }
 }  // namespace
 
+bool resizeBoxInPlace(btCollisionShape& shape, const ColliderShape& s, const Vec3& scale) {
+  if (s.kind != ColliderShape::Kind::Box || shape.getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  const Vec3 half = boxHalf(s, scale);
+  if (tilesAlong(half.x) * tilesAlong(half.y) * tilesAlong(half.z) != 1) return false;
+  // Built again in its own storage, exactly as makeBox builds a new one (margin included).
+  auto& box = static_cast<btBoxShape&>(shape);
+  box.~btBoxShape();
+  ::new (static_cast<void*>(&box)) btBoxShape(toBt(half));
+  return true;
+}
+
 std::unique_ptr<btCollisionShape> makeShape(const ColliderShape& s, const Vec3& scale) {
-  // Degenerate sizes would upset the narrow phase; the smallest shape is a millimetre.
-  constexpr float kMin = 0.001f;
+  constexpr float kMin = kMinSize;
   const Vec3 a = glm::abs(scale);
   switch (s.kind) {
     case ColliderShape::Kind::Box: {
-      return makeBox(glm::max(glm::abs(s.size) * a * 0.5f, Vec3(kMin)));
+      return makeBox(boxHalf(s, scale));
     }
     case ColliderShape::Kind::Sphere:
       return std::make_unique<btSphereShape>(std::max(kMin, std::abs(s.radius) * std::max({a.x, a.y, a.z})));

@@ -111,11 +111,12 @@ void BulletPhysics::Impl::syncColliders() {
   for (size_t i = 0; i < colliders.size(); ++i) {
     ColliderEntry& e = *colliders[i];
     if (!e.needsAttach && (all || !chainIntact(e))) {
-      std::vector<const Transform*> chain;
-      if (resolveBody(*e.collider, bodyOf, chain) != e.body)
+      // Copied into the kept chain, whose room is usually enough: a body coming or going makes
+      // every collider look again.
+      if (resolveBody(*e.collider, bodyOf, chainScratch) != e.body)
         detach(e);
       else
-        e.chain = std::move(chain);
+        e.chain.assign(chainScratch.begin(), chainScratch.end());
     }
     syncCollider(e);
   }
@@ -139,14 +140,20 @@ void BulletPhysics::Impl::syncCollider(ColliderEntry& e) {
     e.shape = c.shape();
     e.center = c.center;
     e.scale = pose.scale;
-    btCompoundShape* owner = e.object ? e.compound.get() : e.body->compound.get();
-    owner->removeChildShape(e.btShape.get());
-    e.btShape = makeShape(e.shape, e.scale);
-    if (e.object) {
-      e.compound->addChildShape(btTransform(btQuaternion::getIdentity(), toBt(e.center * e.scale)), e.btShape.get());
-      broadphase.getOverlappingPairCache()->cleanProxyFromPairs(e.object->getBroadphaseHandle(), &dispatcher);
+    const btTransform place(btQuaternion::getIdentity(), toBt(e.center * e.scale));
+    if (e.object && resizeBoxInPlace(*e.btShape, e.shape, e.scale)) {
+      // A box scaled by a tween keeps its shape and its pairs from step to step.
+      e.compound->updateChildTransform(0, place, true);
     } else {
-      e.body->rebuild = true;
+      btCompoundShape* owner = e.object ? e.compound.get() : e.body->compound.get();
+      owner->removeChildShape(e.btShape.get());
+      e.btShape = makeShape(e.shape, e.scale);
+      if (e.object) {
+        e.compound->addChildShape(place, e.btShape.get());
+        broadphase.getOverlappingPairCache()->cleanProxyFromPairs(e.object->getBroadphaseHandle(), &dispatcher);
+      } else {
+        e.body->rebuild = true;
+      }
     }
   }
   if (e.object) {

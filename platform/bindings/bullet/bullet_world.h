@@ -28,6 +28,9 @@ btTransform toBt(const Vec3& position, const Quat& rotation);
 
 // The shape in world units for an object of the given (lossy) scale.
 std::unique_ptr<btCollisionShape> makeShape(const ColliderShape& shape, const Vec3& scale);
+// A plain box shape that is still a plain box at its new size takes that size in place, so that
+// what holds it (its compound, the pairs it is in) stays as it is. False when it cannot.
+bool resizeBoxInPlace(btCollisionShape& shape, const ColliderShape& s, const Vec3& scale);
 
 struct BodyEntry;
 
@@ -176,6 +179,7 @@ struct BulletPhysics::Impl {
   std::unordered_map<const Collider*, bullet::ColliderEntry*> colliderOf;
   std::vector<std::unique_ptr<bullet::JointEntry>> joints;
   bool reattachAll = false;
+  std::vector<const Transform*> chainScratch;  // a collider's chain as found again, before it is kept
 
   std::vector<bullet::TriggerPair> pairs;  // overlapping after the last step
   std::vector<bullet::TriggerPair> current, entered, exited;

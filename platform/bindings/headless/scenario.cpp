@@ -143,13 +143,14 @@ void Scenario::applyDue(Engine& engine, double frameTime) {
 }
 
 void Scenario::apply(Engine& engine, const ScenarioStep& s) {
-  const std::string where = name_ + ":" + std::to_string(s.line) + ": ";
+  // Built only for a message: a step that goes as planned allocates nothing.
+  const auto where = [&] { return name_ + ":" + std::to_string(s.line) + ": "; };
   Scene& scene = engine.scene();
   if (s.action == "call") {
     const TypeInfo* t = Registry::instance().find(s.component);
     Component* c = scene.findObjectOfType(*t);
     if (!c) {
-      logLine(where + "no active " + s.component + " to call " + s.op + " on");
+      logLine(where() + "no active " + s.component + " to call " + s.op + " on");
       return;
     }
     try {
@@ -160,9 +161,9 @@ void Scenario::apply(Engine& engine, const ScenarioStep& s) {
   } else if (s.action == "press") {
     GameObject* o = scene.find(s.object);
     if (!o) {
-      logLine(where + "no active object named \"" + s.object + "\" to press");
+      logLine(where() + "no active object named \"" + s.object + "\" to press");
     } else if (!pressButton(*o)) {
-      logLine(where + "\"" + s.object + "\" is not a button that can be pressed");
+      logLine(where() + "\"" + s.object + "\" is not a button that can be pressed");
     }
   } else if (s.action == "down") {
     engine.input().feedDown(Vec2(s.x, s.y));
@@ -174,9 +175,9 @@ void Scenario::apply(Engine& engine, const ScenarioStep& s) {
     if (Device* device = engine.module<Device>())
       device->overrideNetwork(s.state == "online");
     else
-      logLine(where + "no device to take the network state");
+      logLine(where() + "no device to take the network state");
   } else if (s.action == "ad") {
-    applyAdEvent(engine, s, where);
+    applyAdEvent(engine, s, where());
   } else if (s.action == "dump") {
     if (!s.component.empty()) {
       const TypeInfo* t = Registry::instance().find(s.component);

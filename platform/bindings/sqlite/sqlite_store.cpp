@@ -51,7 +51,8 @@ class SqliteStore final : public KeyValueStore {
   int getInt(const std::string& key) override {
     if (auto it = unsaved_.find(key); it != unsaved_.end()) return it->second;
     sqlite3_reset(get_);
-    sqlite3_bind_text(get_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    // The key outlives the step (the statement is reset before returning), so it is not copied.
+    sqlite3_bind_text(get_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     int value = 0;
     if (sqlite3_step(get_) == SQLITE_ROW) value = sqlite3_column_int(get_, 0);
     sqlite3_reset(get_);

@@ -166,8 +166,8 @@ GameObject::~GameObject() = default;
 
 Engine& GameObject::engine() const { return scene_->engine(); }
 
-void GameObject::setName(std::string n) {
-  name_ = std::move(n);
+void GameObject::setName(std::string_view n) {
+  name_.assign(n.data(), n.size());
   ++scene_->hierarchyVersion_;
 }
 
@@ -219,10 +219,17 @@ void Scene::reportHookError(const Component& c, const char* hook, const std::exc
   logLine("error in " + c.typeName() + " on '" + c.gameObject().name() + "' during " + hook + ": " + e.what());
 }
 
-GameObject& Scene::createObject(std::string name, Transform* parent) {
+GameObject& Scene::createObject(std::string_view name, Transform* parent) {
   ++hierarchyVersion_;
-  objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+  if (spareObjects_.empty()) {
+    objects_.push_back(std::make_unique<GameObject>(*this, std::string(name)));
+  } else {
+    objects_.push_back(std::move(spareObjects_.back()));
+    spareObjects_.pop_back();
+    objects_.back()->setName(name);
+  }
   GameObject& o = *objects_.back();
+  o.recyclable_ = true;
   if (parent) {
     o.transform_.parent_ = parent;
     parent->children_.push_back(&o.transform_);
@@ -237,6 +244,7 @@ GameObject& Scene::buildNode(const TemplateNode& node, Transform* parent,
   ++hierarchyVersion_;
   objects_.push_back(std::make_unique<GameObject>(*this, node.name));
   GameObject& o = *objects_.back();
+  o.node_ = &node;
   o.tag_ = node.tag;
   o.activeSelf_ = node.active;
   o.transform_.localPosition_ = node.position;
@@ -261,8 +269,16 @@ GameObject& Scene::instantiate(const Template& t, Transform* parent) {
 }
 
 GameObject& Scene::instantiate(const Template& t, const Vec3& position, const Quat& rotation, Transform* parent) {
-  std::vector<std::pair<const ComponentSpec*, Component*>> specs;
-  GameObject& root = buildNode(t.root, nullptr, specs);
+  // The specs of this instance are those appended from here (a configure may instantiate too).
+  const size_t firstSpec = specScratch_.size();
+  struct Trim {
+    std::vector<std::pair<const ComponentSpec*, Component*>>& list;
+    size_t to;
+    ~Trim() { list.resize(to); }
+  } trim{specScratch_, firstSpec};
+  InstancePool* pool = poolOf(t);
+  GameObject* reused = pool ? reuseInstance(*pool, specScratch_) : nullptr;
+  GameObject& root = reused ? *reused : buildNode(t.root, nullptr, specScratch_);
   if (parent) {
     // The pose is in the world; the template's scale stays the root's own.
     root.transform_.parent_ = parent;
@@ -275,8 +291,8 @@ GameObject& Scene::instantiate(const Template& t, const Vec3& position, const Qu
   }
   InstanceContext ctx;
   ctx.root_ = &root;
-  for (auto& [spec, component] : specs)
-    if (spec->configure) {
+  for (size_t i = firstSpec; i < specScratch_.size(); ++i)
+    if (auto [spec, component] = specScratch_[i]; spec->configure) {
       try {
         spec->configure(*component, ctx);
       } catch (const std::exception& e) {
@@ -290,9 +306,10 @@ GameObject& Scene::instantiate(const Template& t, const Vec3& position, const Qu
 }
 
 void Scene::goLive(GameObject& root) {
-  std::vector<GameObject*> all;
-  collectSubtree(root, all);
-  for (GameObject* o : all) o->live_ = true;
+  const size_t first = subtreeScratch_.size();
+  collectSubtree(root, subtreeScratch_);
+  for (size_t i = first; i < subtreeScratch_.size(); ++i) subtreeScratch_[i]->live_ = true;
+  subtreeScratch_.resize(first);
   updateActive(root);
 }
 
@@ -463,12 +480,18 @@ GameObject* Scene::findByHandle(Handle h) const {
 
 void Scene::destroyNow(GameObject& o) {
   ++hierarchyVersion_;
-  std::vector<GameObject*> subtree;
-  collectSubtree(o, subtree);
+  // This object's subtree is the range appended here; hooks may destroy, build or switch others.
+  const size_t first = subtreeScratch_.size();
+  struct Trim {
+    std::vector<GameObject*>& list;
+    size_t to;
+    ~Trim() { list.resize(to); }
+  } trim{subtreeScratch_, first};
+  collectSubtree(o, subtreeScratch_);
   engine_->trace().destroy(o);
   // Children before their parents.
-  for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
-    GameObject* g = *it;
+  for (size_t k = subtreeScratch_.size(); k-- > first;) {
+    GameObject* g = subtreeScratch_[k];
     if (g->dying_) continue;
     g->dying_ = true;
     // By index: a hook may add components.
@@ -507,10 +530,11 @@ void Scene::removeDying() {
         c->invalidateWorld();
       }
   }
+  recycleDying();
   // Components go before their objects so that their destructors still see the owner.
   for (auto& o : objects_)
-    if (o->dying_) o->components_.clear();
-  objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const std::unique_ptr<GameObject>& o) { return o->dying_; }),
+    if (o && o->dying_) o->components_.clear();
+  objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const std::unique_ptr<GameObject>& o) { return !o || o->dying_; }),
                  objects_.end());
   ++hierarchyVersion_;
 }
@@ -537,6 +561,9 @@ void Scene::clearAll() {
     if (!r->dying_) destroyNow(*r);
   removeDying();
   pendingDestroy_.clear();
+  pools_.clear();
+  componentSpares_.clear();
+  spareObjects_.clear();
   behaviours_.clear();
   toStart_.clear();
 }
