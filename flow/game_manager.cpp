@@ -56,6 +56,7 @@ void GameManager::onStart() {
   uIManager = scene().findObjectOfType<UIManager>();
   uIManager->ShowStartScreen();
   listenForSkips();
+  uIManager->winShown.add<&GameManager::prepareNextLevel>(this);
   GenerateLevels();
 }
 

@@ -33,7 +33,7 @@ class GameManager : public Behaviour {
   void onDestroy() override;
 
   void GenerateLevels();
-  // Reads the level that the next level build will make ahead of it (a level is won).
+  // Reads the level that the next level build will make ahead of it (the win screen is open).
   void prepareNextLevel();
   void StartGame();
   void TapFunction();

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "audio/sound_manager.h"
-#include "flow/game_manager.h"
 #include "platform/animation/animation.h"
 #include "platform/audio/audio.h"
 #include "platform/engine.h"
@@ -79,8 +78,6 @@ void Player::crossFinishLine(GameObject& line) {
   levelPath = nullptr;
   stopAllSequences();
   isFinish = true;
-  // Won: the next level's build comes after the staircase and the win screen.
-  if (gameManager) gameManager->prepareNextLevel();
   startSequence(EndingStep_Generation());
   scene().destroy(line);
   Powerup_off();

@@ -102,6 +102,7 @@ Sequence UIManager::win() {
   startSequence(ClaimWinBtn());
   EnableScreen(*GameWinScreen);
   DisableScreen(*GameOverScreen);
+  winShown.raise();
 }
 
 void UIManager::InstantiatBar_Image() {

@@ -2,6 +2,7 @@
 // The screens controller: the start, in-game, win and lose screens, the lose and win sequences, the
 // loading splash, the rate-us popup, the level label and the reward counters.
 #include "platform/core/clock.h"
+#include "platform/core/event.h"
 #include "platform/core/describe.h"
 #include "platform/core/scene.h"
 #include "platform/ui/ui.h"
@@ -38,6 +39,8 @@ class UIManager : public Behaviour {
 
   // The win sequence: after 5 s shows the reward, banks it, flies ten coins and opens the win screen.
   Sequence win();
+  // Raised as the win screen opens: the next level's build is a claim away.
+  Event<> winShown;
   // The triple claim: shows a rewarded video; its reward, once per win, banks three times the reward.
   void Claim3xfun();
   // Hides the skip control: a won level's reward must not be skipped away.

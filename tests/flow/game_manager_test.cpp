@@ -148,6 +148,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadAheadCase{"RestartDropsIt", 4, &GameManager::RestartGame, "Levels/Level 6", "Levels/Level 5"}),
     [](const ::testing::TestParamInfo<ReadAheadCase>& i) { return std::string(i.param.name); });
 
+TEST_F(GameManagerTest, TheWinScreenOpeningStartsReadingTheNextLevel) {
+  store().setInt(keys::Level, 6);
+  start();
+  game->startSequence(ui->win());
+  seconds(4.95f);
+  EXPECT_EQ(resources.readingAhead, "") << "not while the finale plays";
+  seconds(0.1f);
+  ASSERT_TRUE(screen("GameWinScreen")->activeSelf());
+  EXPECT_EQ(resources.readingAhead, "Levels/Level 8");
+}
+
 TEST_F(GameManagerTest, NextFromTwentyHoldsTwentyOneUntilTheBuildMapsItToFive) {
   store().setInt(keys::Level, 20);
   store().setInt(keys::Stage, 20);

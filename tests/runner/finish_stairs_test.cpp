@@ -59,10 +59,8 @@ TEST_F(FinishFixture, TheLineFixesTheRewardStopsEveryTweenAndTakesTheCamera) {
   GameObject& floating = engine.scene().createObject("Floating Text");
   engine.tweens().moveAxis(floating.transform(), Axis::Y, 10.0f, 2.0f);
   crossFinishLine();
-  EXPECT_EQ(content->readingAhead(), "Levels/Level 2") << "won: the next level is read while the finale plays";
   const float frozenAt = floating.transform().position().y;
   frames(30);
-  EXPECT_EQ(content->readingAhead(), "") << "read to the end";
   EXPECT_FLOAT_EQ(floating.transform().position().y, frozenAt);
   EXPECT_EQ(traceCount("tweens", "pause"), 1u);
 
