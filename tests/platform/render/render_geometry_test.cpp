@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
+#include <string>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -246,6 +248,95 @@ TEST_F(RenderBatches, RoadsAreDrawnAlongTheirPathAndNeedOne) {
   ASSERT_EQ(list.roads().size(), 1u);
   EXPECT_EQ(list.roads()[0].renderer, &road);
   EXPECT_TRUE(list.batches().empty());
+}
+
+TEST_F(RenderBatches, ABatchLeftEmptyIsNotDrawnAndOutlivesItsMaterial) {
+  MeshRenderer& r = renderer(material("Old"), MeshShape::Box);
+  list.build(engine.scene(), fallback);
+  r.material = material("New");  // the old material is freed; its batch is left empty
+  list.build(engine.scene(), fallback);
+  ASSERT_EQ(list.batches().size(), 1u);
+  EXPECT_EQ(list.batches()[0]->material->name, "New");
+  r.visible = false;
+  list.build(engine.scene(), fallback);
+  EXPECT_TRUE(list.batches().empty());
+  r.visible = true;
+  list.build(engine.scene(), fallback);
+  ASSERT_EQ(list.batches().size(), 1u);
+  EXPECT_EQ(list.batches()[0]->instances.size(), 1u);
+}
+
+TEST_F(RenderBatches, AFrustumLeavesOutOnlyWhatLiesWhollyOutsideTheView) {
+  // A camera at the origin looking along +Z: at 10 units ahead the view spans 5.77 to each side.
+  GameObject& cam = engine.scene().createObject("Camera");
+  Camera& camera = cam.addComponent<Camera>();
+  camera.fieldOfView = 60;
+  camera.farClip = 100;
+  const CameraView view = cameraView(camera, 1.0f);
+  struct Case {
+    const char* name;
+    MeshShape shape;
+    Vec3 position, size;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"ahead", MeshShape::Box, {0, 0, 10}, Vec3(1), true},
+      {"behind", MeshShape::Box, {0, 0, -10}, Vec3(1), false},
+      {"off to the right", MeshShape::Box, {30, 0, 10}, Vec3(1), false},
+      {"below", MeshShape::Sphere, {0, -20, 10}, Vec3(1), false},
+      {"past the far clip", MeshShape::Box, {0, 0, 150}, Vec3(1), false},
+      {"centre outside, edge inside", MeshShape::Sphere, {6.3f, 0, 10}, Vec3(2), true},
+      {"stretched into the view", MeshShape::Box, {14, 0, 10}, {20, 1, 1}, true},
+      {"tall capsule reaching down into it", MeshShape::Capsule, {0, 10, 10}, {1, 12, 1}, true},
+      {"across the near plane", MeshShape::Plane, {0, -1, 0}, {4, 1, 4}, true},
+  };
+  for (const Case& c : cases) {
+    MeshRenderer& r = renderer(material(c.name), c.shape, c.size);
+    r.transform().setPosition(c.position);
+  }
+  list.build(engine.scene(), fallback, &view);
+  std::set<std::string> shown;
+  for (const Batch* b : list.batches()) shown.insert(b->material->name);
+  for (const Case& c : cases) EXPECT_EQ(shown.count(c.name) == 1, c.shown) << c.name;
+}
+
+TEST_F(RenderBatches, ARoadIsDrawnOnlyInTheStretchesThatMayShow) {
+  GameObject& cam = engine.scene().createObject("Camera");
+  Camera& camera = cam.addComponent<Camera>();
+  camera.farClip = 100;
+  const CameraView view = cameraView(camera, 1.0f);
+  const Frustum frustum(view.projection * view.view);
+  // A road from 150 behind the camera to 250 ahead, past the far clip, and back behind it.
+  std::vector<Vec3> samples;
+  for (int z = -150; z <= 250; ++z) samples.push_back(Vec3(0, -1, z));
+  for (int x = 1; x <= 30; ++x) samples.push_back(Vec3(x * 2, -1, 250 - x));
+  const std::vector<Vec3> road = buildRoadMesh(samples, 4.0f, Vec3(0));
+  const std::vector<MeshChunk> chunks = chunksOf(road, 16);
+  ASSERT_GT(chunks.size(), 10u);
+  size_t next = 0;
+  for (const MeshChunk& c : chunks) {
+    EXPECT_EQ(c.firstVertex, next) << "chunks follow each other";
+    EXPECT_EQ(c.vertexCount % 3, 0u) << "whole triangles";
+    next += c.vertexCount;
+  }
+  EXPECT_EQ(next, road.size());
+
+  std::vector<MeshChunk> runs;
+  visibleRuns(chunks, frustum, runs);
+  ASSERT_EQ(runs.size(), 1u) << "the stretch ahead is one run";
+  const MeshChunk& run = runs[0];
+  EXPECT_LT(run.vertexCount, road.size() / 2);
+  // Every triangle with a corner in the view is in the run.
+  for (size_t i = 0; i < road.size(); i += 3) {
+    bool seen = false;
+    for (size_t k = i; k < i + 3; ++k) {
+      const Vec4 clip = view.projection * view.view * Vec4(road[k], 1);
+      seen |= clip.w > 0 && std::abs(clip.x) <= clip.w && std::abs(clip.y) <= clip.w && std::abs(clip.z) <= clip.w;
+    }
+    if (seen) {
+      EXPECT_TRUE(i >= run.firstVertex && i < run.firstVertex + run.vertexCount) << "triangle " << i / 3;
+    }
+  }
 }
 
 // A font whose every letter is a 10 x 20 box, 30 pixels per line at the layout size.
