@@ -27,11 +27,7 @@ Engine::~Engine() {
 
 void Engine::setStore(std::unique_ptr<KeyValueStore> store) { store_ = traced(std::move(store), trace_); }
 
-Camera* Engine::mainCamera() {
-  for (GameObject* o : scene_->findGameObjectsWithTag("MainCamera"))
-    if (auto* c = o->getComponent<Camera>()) return c;
-  return nullptr;
-}
+Camera* Engine::mainCamera() { return scene_->findObjectOfTypeWithTag<Camera>("MainCamera"); }
 
 namespace {
 using Stopwatch = std::chrono::steady_clock;

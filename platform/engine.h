@@ -66,7 +66,7 @@ class Engine {
   // Writes a material's named float (the gauge's "_Fill") and records it in this engine's trace.
   void setMaterialFloat(Material& material, const std::string& property, float value);
 
-  // The camera of the first active object tagged "MainCamera".
+  // The camera of the first active object tagged "MainCamera" that has one.
   Camera* mainCamera();
 
   template <class T, class... Args>

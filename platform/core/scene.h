@@ -356,13 +356,27 @@ class Scene {
   template <class T>
   std::vector<T*> findObjectsOfType() const {
     std::vector<T*> out;
+    findObjectsOfType(out);
+    return out;
+  }
+  // The same into a vector the caller keeps (cleared first), so a walk every frame allocates nothing.
+  template <class T>
+  void findObjectsOfType(std::vector<T*>& out) const {
+    out.clear();
     for (auto& o : objects_)
       if (o->activeInHierarchy_ && o->live_) o->getComponents<T>(out);
-    return out;
   }
   GameObject* find(std::string_view name) const;
   std::vector<GameObject*> findGameObjectsWithTag(std::string_view tag) const;
   GameObject* findWithTag(std::string_view tag) const;
+  // The first component T of an active object with the tag (allocates nothing).
+  template <class T>
+  T* findObjectOfTypeWithTag(std::string_view tag) const {
+    for (auto& o : objects_)
+      if (o->live_ && o->activeInHierarchy_ && o->tag_ == tag)
+        if (auto* t = o->getComponent<T>()) return t;
+    return nullptr;
+  }
   Component* findObjectOfType(const TypeInfo& type) const;
 
   // Every object, in creation order (inactive ones included).

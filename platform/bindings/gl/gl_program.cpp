@@ -24,10 +24,10 @@ std::string infoLog(GLuint object, bool isProgram) {
   return text.data();
 }
 
-GLuint compile(const std::string& name, GLenum stage, const char* body) {
+GLuint compile(const std::string& name, GLenum stage, const char* defines, const char* body) {
   const GLuint shader = glCreateShader(stage);
-  const char* sources[2] = {kVersion, body};
-  glShaderSource(shader, 2, sources, nullptr);
+  const char* sources[3] = {kVersion, defines, body};
+  glShaderSource(shader, 3, sources, nullptr);
   glCompileShader(shader);
   GLint ok = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -62,21 +62,23 @@ bool binariesOffered() {
 }  // namespace
 
 // A kept binary is only good for the same sources on the same driver, in the same version.
-uint64_t GlProgram::binaryKey(const char* vertexBody, const char* fragmentBody) {
+uint64_t GlProgram::binaryKey(const char* vertexBody, const char* fragmentBody, const char* defines) {
   const std::string driver = glString(GL_VENDOR) + "\n" + glString(GL_RENDERER) + "\n" + glString(GL_VERSION);
   uint64_t h = cacheHash(driver.data(), driver.size());
   h = cacheHash(kVersion, std::strlen(kVersion), h);
+  h = cacheHash(defines, std::strlen(defines), h);
   h = cacheHash(vertexBody, std::strlen(vertexBody), h);
   return cacheHash(fragmentBody, std::strlen(fragmentBody), h);
 }
 
-GlProgram::GlProgram(const std::string& name, const char* vertexBody, const char* fragmentBody, const DiskCache* cache) {
+GlProgram::GlProgram(const std::string& name, const char* vertexBody, const char* fragmentBody, const DiskCache* cache,
+                     const char* defines) {
   const bool cached = cache && binariesOffered();
   const std::string entry = "program " + name;
-  const uint64_t key = cached ? binaryKey(vertexBody, fragmentBody) : 0;
+  const uint64_t key = cached ? binaryKey(vertexBody, fragmentBody, defines) : 0;
   std::vector<uint8_t> kept;
   if (cached && cache->read(entry, key, kept) && loadBinary(kept)) return;
-  compileAndLink(name, vertexBody, fragmentBody, cached);
+  compileAndLink(name, vertexBody, fragmentBody, defines, cached);
   if (cached) keepBinary(*cache, entry, key);
 }
 
@@ -108,11 +110,12 @@ void GlProgram::keepBinary(const DiskCache& cache, const std::string& entry, uin
   cache.write(entry, key, bytes.data(), sizeof format + static_cast<size_t>(written));
 }
 
-void GlProgram::compileAndLink(const std::string& name, const char* vertexBody, const char* fragmentBody, bool keepBinary) {
-  const GLuint vs = compile(name, GL_VERTEX_SHADER, vertexBody);
+void GlProgram::compileAndLink(const std::string& name, const char* vertexBody, const char* fragmentBody, const char* defines,
+                               bool keepBinary) {
+  const GLuint vs = compile(name, GL_VERTEX_SHADER, defines, vertexBody);
   GLuint fs = 0;
   try {
-    fs = compile(name, GL_FRAGMENT_SHADER, fragmentBody);
+    fs = compile(name, GL_FRAGMENT_SHADER, defines, fragmentBody);
   } catch (...) {
     glDeleteShader(vs);
     throw;
@@ -137,6 +140,8 @@ GlProgram::~GlProgram() { glDeleteProgram(id_); }
 
 namespace shaders {
 
+// Lighting is flat and worked out per vertex: each vertex carries its face's normal, so the three
+// corners of a face get the same light and the fragments only add the fog.
 const char* meshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aModel0;
@@ -144,37 +149,53 @@ layout(location = 2) in vec4 aModel1;
 layout(location = 3) in vec4 aModel2;
 layout(location = 4) in vec4 aModel3;
 layout(location = 5) in vec4 aColor;
+layout(location = 6) in vec3 aNormal;  // the face's outward normal, in the mesh's own space
 uniform mat4 uView;
 uniform mat4 uProjection;
+uniform vec4 uColor;
 out vec3 vEye;
-out vec3 vLocal;
-out vec4 vColor;
+flat out vec4 vColor;
+#ifdef GAUGE
+uniform int uFillAxis;     // 0: the mesh's y, 1: its z (flat meshes)
+out float vLevel;
+#else
+uniform int uLit;              // 0: the material's colour as it is
+uniform vec3 uLightDirection;  // eye space, the way the light travels
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+#endif
 void main() {
   vec4 eye = uView * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0));
   vEye = eye.xyz;
-  vLocal = aPosition;
-  vColor = aColor;
+  vec4 base = uColor * aColor;
+#ifdef GAUGE
+  vLevel = (uFillAxis == 0 ? aPosition.y : aPosition.z) + 0.5;
+#else
+  if (uLit == 1) {
+    // Normals turn with the model matrix's cofactors, which keeps them square to the faces under
+    // uneven scale, and point towards the viewer on every face that is not culled.
+    vec3 c0 = aModel0.xyz, c1 = aModel1.xyz, c2 = aModel2.xyz;
+    vec3 world = aNormal.x * cross(c1, c2) + aNormal.y * cross(c2, c0) + aNormal.z * cross(c0, c1);
+    vec3 normal = normalize(mat3(uView) * world);
+    base.rgb *= uAmbient + uLightColor * max(dot(normal, -uLightDirection), 0.0);
+  }
+#endif
+  vColor = base;
   gl_Position = uProjection * eye;
 }
 )";
 
 const char* meshFragment = R"(
 in vec3 vEye;
-in vec3 vLocal;
-in vec4 vColor;
-uniform int uShading;      // 0 lit, 1 unlit, 2 gauge
-uniform vec4 uColor;
-uniform vec3 uLightDirection;  // eye space, the way the light travels
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform int uFog;
+flat in vec4 vColor;
 uniform vec3 uFogColor;
-uniform float uFogStart;
-uniform float uFogEnd;
-uniform float uFill;
-uniform int uFillAxis;     // 0: the mesh's y, 1: its z (flat meshes)
-uniform int uFillReversed; // 1: the bar shows how far _Fill has come down from full, as progress
+uniform float uFogEnd;    // with no fog, past any distance
+uniform float uFogScale;  // 1 / (end - start)
 out vec4 fragColor;
+#ifdef GAUGE
+in float vLevel;
+uniform float uFill;
+uniform int uFillReversed; // 1: the bar shows how far _Fill has come down from full, as progress
 
 vec3 gauge(float level, float fill) {
   if (level > fill) return vec3(0.1, 0.1, 0.13);
@@ -184,24 +205,16 @@ vec3 gauge(float level, float fill) {
   bar *= 0.75 + 0.25 * step(0.5, fract(level * 10.0));  // segments of a power bar
   return fill - level < 0.025 ? mix(bar, vec3(1.0), 0.6) : bar;
 }
+#endif
 
 void main() {
-  vec4 base = uColor * vColor;
-  vec3 rgb = base.rgb;
-  if (uShading == 0) {
-    vec3 normal = normalize(cross(dFdx(vEye), dFdy(vEye)));
-    float diffuse = max(dot(normal, -uLightDirection), 0.0);
-    rgb *= uAmbient + uLightColor * diffuse;
-  } else if (uShading == 2) {
-    float level = (uFillAxis == 0 ? vLocal.y : vLocal.z) + 0.5;
-    float fill = clamp(uFill, 0.0, 1.0);
-    rgb *= gauge(level, uFillReversed == 1 ? 1.0 - fill : fill);
-  }
-  if (uFog != 0) {
-    float visible = clamp((uFogEnd - length(vEye)) / max(uFogEnd - uFogStart, 0.0001), 0.0, 1.0);
-    rgb = mix(uFogColor, rgb, visible);
-  }
-  fragColor = vec4(rgb, base.a);
+  vec3 rgb = vColor.rgb;
+#ifdef GAUGE
+  float fill = clamp(uFill, 0.0, 1.0);
+  rgb *= gauge(vLevel, uFillReversed == 1 ? 1.0 - fill : fill);
+#endif
+  float visible = clamp((uFogEnd - length(vEye)) * uFogScale, 0.0, 1.0);
+  fragColor = vec4(mix(uFogColor, rgb, visible), vColor.a);
 }
 )";
 

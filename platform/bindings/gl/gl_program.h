@@ -19,21 +19,24 @@ class RenderError : public std::runtime_error {
 
 class GlProgram {
  public:
-  // Compiles and links; a failure throws RenderError naming the program and the driver's log.
-  // With a cache, a program this driver linked before from the same sources is loaded from its
-  // kept binary instead, and one it links is kept; a binary the driver refuses is compiled anew.
-  GlProgram(const std::string& name, const char* vertexBody, const char* fragmentBody, const DiskCache* cache = nullptr);
+  // Compiles and links, with the defines (whole lines) ahead of both bodies; a failure throws
+  // RenderError naming the program and the driver's log. With a cache, a program this driver
+  // linked before from the same sources is loaded from its kept binary instead, and one it links
+  // is kept; a binary the driver refuses is compiled anew.
+  GlProgram(const std::string& name, const char* vertexBody, const char* fragmentBody, const DiskCache* cache = nullptr,
+            const char* defines = "");
   ~GlProgram();
   GlProgram(const GlProgram&) = delete;
   GlProgram& operator=(const GlProgram&) = delete;
 
   GLuint id() const { return id_; }
   // What a kept binary must have been made from: these sources on the current context's driver.
-  static uint64_t binaryKey(const char* vertexBody, const char* fragmentBody);
+  static uint64_t binaryKey(const char* vertexBody, const char* fragmentBody, const char* defines = "");
   GLint uniform(const char* name) const { return glGetUniformLocation(id_, name); }
 
  private:
-  void compileAndLink(const std::string& name, const char* vertexBody, const char* fragmentBody, bool keepBinary);
+  void compileAndLink(const std::string& name, const char* vertexBody, const char* fragmentBody, const char* defines,
+                      bool keepBinary);
   bool loadBinary(const std::vector<uint8_t>& kept);
   void keepBinary(const DiskCache& cache, const std::string& entry, uint64_t key) const;
 
@@ -42,7 +45,7 @@ class GlProgram {
 
 namespace shaders {
 extern const char* meshVertex;    // instanced primitives: model matrix and colour per instance
-extern const char* meshFragment;  // lit, unlit and gauge, with linear fog
+extern const char* meshFragment;  // lit or unlit with linear fog; the gauge with GAUGE defined
 extern const char* skyVertex;     // a full-screen triangle from gl_VertexID
 extern const char* skyFragment;   // vertical gradient
 extern const char* quadVertex;    // textured, coloured quads (UI and world text)

@@ -35,50 +35,62 @@ const void* byteOffset(size_t bytes) { return reinterpret_cast<const void*>(byte
 void setColor(GLint location, const Color& c) { glUniform4f(location, c.r, c.g, c.b, c.a); }
 void setRgb(GLint location, const Color& c) { glUniform3f(location, c.r, c.g, c.b); }
 
-int shadingOf(ShaderKind kind) {
-  switch (kind) {
-    case ShaderKind::Unlit:
-    case ShaderKind::Sky:  // a sky material on a mesh shows its top colour, unlit
-      return 1;
-    case ShaderKind::Gauge:
-      return 2;
-    case ShaderKind::Lit:
-      break;
-  }
-  return 0;
+// A sky material on a mesh shows its top colour, unlit.
+bool isLit(ShaderKind kind) { return kind == ShaderKind::Lit; }
+
+// The lit and unlit program and the gauge's share the frame's camera, light and fog.
+void setFrameUniforms(const GlProgram& program, const RenderSettings& settings, const CameraView& view) {
+  glUseProgram(program.id());
+  glUniformMatrix4fv(program.uniform("uView"), 1, GL_FALSE, glm::value_ptr(view.view));
+  glUniformMatrix4fv(program.uniform("uProjection"), 1, GL_FALSE, glm::value_ptr(view.projection));
+  const Vec3 light = glm::normalize(Vec3(view.view * Vec4(settings.lightDirection, 0)));
+  glUniform3f(program.uniform("uLightDirection"), light.x, light.y, light.z);
+  setRgb(program.uniform("uLightColor"), settings.lightColor);
+  setRgb(program.uniform("uAmbient"), settings.ambient);
+  setRgb(program.uniform("uFogColor"), settings.fogColor);
+  // Without fog the fog's end lies past any distance, so every fragment keeps its own colour.
+  glUniform1f(program.uniform("uFogEnd"), settings.fog ? settings.fogEnd : 1e30f);
+  glUniform1f(program.uniform("uFogScale"), settings.fog ? 1.0f / std::max(settings.fogEnd - settings.fogStart, 0.0001f) : 1.0f);
 }
 
-// Grows a buffer to hold at least the given bytes and uploads them.
-void upload(GLenum target, GLuint buffer, size_t& capacity, const void* data, size_t bytes) {
-  glBindBuffer(target, buffer);
-  if (bytes > capacity) {
-    capacity = std::max(bytes, capacity * 2);
-    glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
-  }
-  if (bytes > 0) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+// Grows a buffer to hold at least the given bytes, keeping nothing of what it held.
+void reserve(GLuint buffer, size_t& capacity, size_t bytes) {
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  if (bytes <= capacity) return;
+  capacity = std::max(bytes, capacity * 2);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
 }
+
+void write(size_t offset, const void* data, size_t bytes) {
+  if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
+}
+
+size_t bytesOf(const QuadGeometry& quads) { return quads.vertices().size() * sizeof(QuadVertex); }
 
 }  // namespace
 
 GlRenderer::GlRenderer(const DiskCache* cache)
     : meshProgram_("mesh", shaders::meshVertex, shaders::meshFragment, cache),
+      gaugeProgram_("gauge", shaders::meshVertex, shaders::meshFragment, cache, "#define GAUGE\n"),
       skyProgram_("sky", shaders::skyVertex, shaders::skyFragment, cache),
       quadProgram_("quad", shaders::quadVertex, shaders::quadFragment, cache) {
   glGenVertexArrays(1, &emptyVao_);
-  glGenBuffers(1, &instanceBuffer_);
-  glGenVertexArrays(1, &quadVao_);
-  glGenBuffers(1, &quadBuffer_);
-  glBindVertexArray(quadVao_);
-  glBindBuffer(GL_ARRAY_BUFFER, quadBuffer_);
-  constexpr GLsizei stride = sizeof(QuadVertex);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, byteOffset(offsetof(QuadVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, byteOffset(offsetof(QuadVertex, uv)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, byteOffset(offsetof(QuadVertex, color)));
-  glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, byteOffset(offsetof(QuadVertex, coverage)));
+  for (FrameBuffers& b : frameBuffers_) {
+    glGenBuffers(1, &b.instances);
+    glGenVertexArrays(1, &b.quadVao);
+    glGenBuffers(1, &b.quads);
+    glBindVertexArray(b.quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.quads);
+    constexpr GLsizei stride = sizeof(QuadVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, byteOffset(offsetof(QuadVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, byteOffset(offsetof(QuadVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, byteOffset(offsetof(QuadVertex, color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, byteOffset(offsetof(QuadVertex, coverage)));
+  }
   glBindVertexArray(0);
   fallbackMaterial_.name = "default";
 }
@@ -89,9 +101,11 @@ GlRenderer::~GlRenderer() {
   for (auto& [key, mesh] : meshes_) freeMesh(mesh);
   forgetRoads(true);
   glDeleteVertexArrays(1, &emptyVao_);
-  glDeleteBuffers(1, &instanceBuffer_);
-  glDeleteVertexArrays(1, &quadVao_);
-  glDeleteBuffers(1, &quadBuffer_);
+  for (FrameBuffers& b : frameBuffers_) {
+    glDeleteBuffers(1, &b.instances);
+    glDeleteVertexArrays(1, &b.quadVao);
+    glDeleteBuffers(1, &b.quads);
+  }
 }
 
 void GlRenderer::setViewport(int width, int height) {
@@ -121,32 +135,30 @@ void GlRenderer::render(Engine& engine) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   Camera* camera = engine.mainCamera();
-  if (!camera) drawSky(settings);
-  if (camera) {
-    const CameraView view = cameraView(*camera, static_cast<float>(width_) / static_cast<float>(height_));
-    list_.build(engine.scene(), fallbackMaterial_);
-    drawMeshes(settings, view);
-
-    text_.clear();
-    try {
-      const Font& font = Font::standard();
-      for (TextMesh* t : engine.scene().findObjectsOfType<TextMesh>()) appendWorldText(*t, font, view, text_);
-    } catch (const std::exception& e) {
-      if (!fontMissingReported_) logLine(std::string("world text is not drawn: ") + e.what());
-      fontMissingReported_ = true;
-    }
-    stats_.textQuads = text_.vertices().size() / 6;
-    glEnable(GL_DEPTH_TEST);
-    drawOverlay(text_, view.projection * view.view);
-  }
-
+  const CameraView view = camera ? cameraView(*camera, static_cast<float>(width_) / static_cast<float>(height_)) : CameraView{};
+  text_.clear();
+  if (camera) gatherWorldText(engine.scene(), view);
   uiList_.clear();
   buildUiDrawList(engine.scene(), Vec2(width_, height_), uiList_);
   ui_.clear();
   appendUiQuads(uiList_, ui_);
   stats_.uiQuads = uiList_.quads.size();
+  // Both overlays go up before anything is drawn: a write into a buffer the frame already draws
+  // from would make the driver finish the frame so far first.
+  FrameBuffers& buffers = frameBuffers_[frameSlot_];
+  reserve(buffers.quads, buffers.quadCapacity, bytesOf(text_) + bytesOf(ui_));
+  write(0, text_.vertices().data(), bytesOf(text_));
+  write(bytesOf(text_), ui_.vertices().data(), bytesOf(ui_));
+
+  if (!camera) drawSky(settings);
+  if (camera) {
+    list_.build(engine.scene(), fallbackMaterial_, &view);
+    drawMeshes(settings, view);
+    glEnable(GL_DEPTH_TEST);
+    drawOverlay(text_, 0, view.projection * view.view);
+  }
   glDisable(GL_DEPTH_TEST);
-  drawOverlay(ui_, glm::ortho(0.0f, static_cast<float>(width_), static_cast<float>(height_), 0.0f, -1.0f, 1.0f));
+  drawOverlay(ui_, text_.vertices().size(), glm::ortho(0.0f, static_cast<float>(width_), static_cast<float>(height_), 0.0f, -1.0f, 1.0f));
 
   glBindVertexArray(0);
   textures_.endFrame();
@@ -155,7 +167,20 @@ void GlRenderer::render(Engine& engine) {
   frameSlot_ = 1 - frameSlot_;
 }
 
+void GlRenderer::gatherWorldText(Scene& scene, const CameraView& view) {
+  try {
+    const Font& font = Font::standard();
+    scene.findObjectsOfType<TextMesh>(textMeshes_);
+    for (TextMesh* t : textMeshes_) appendWorldText(*t, font, view, text_);
+  } catch (const std::exception& e) {
+    if (!fontMissingReported_) logLine(std::string("world text is not drawn: ") + e.what());
+    fontMissingReported_ = true;
+  }
+  stats_.textQuads = text_.vertices().size() / 6;
+}
+
 void GlRenderer::sceneClearing(Engine&) {
+  list_.clear();
   forgetRoads(true);
   textures_.clear();
 }
@@ -182,32 +207,28 @@ void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& vi
   std::vector<Draw>& draws = draws_;
   draws.clear();
   instanceData_.clear();
-  for (const Batch* b : list_.batches()) {
-    draws.push_back({&meshFor(b->mesh), b->material, b->mesh.shape, instanceData_.size(), b->instances.size()});
-    instanceData_.insert(instanceData_.end(), b->instances.begin(), b->instances.end());
+  // Every opaque draw first, roads after the batches of their kind.
+  for (const bool clear : {false, true}) {
+    for (const Batch* b : list_.batches()) {
+      if ((b->material->color.a < 1) != clear) continue;
+      draws.push_back({&meshFor(b->mesh), b->material, b->mesh.shape, instanceData_.size(), b->instances.size()});
+      instanceData_.insert(instanceData_.end(), b->instances.begin(), b->instances.end());
+    }
+    for (const RoadDraw& r : list_.roads()) {
+      if ((r.material->color.a < 1) != clear) continue;
+      const GpuMesh& mesh = roadFor(*r.renderer);
+      if (mesh.vertexCount == 0) continue;
+      draws.push_back({&mesh, r.material, MeshShape::Road, instanceData_.size(), 1});
+      instanceData_.push_back({Mat4(1.0f), r.color});
+    }
   }
-  for (const RoadDraw& r : list_.roads()) {
-    const GpuMesh& mesh = roadFor(*r.renderer);
-    if (mesh.vertexCount == 0) continue;
-    draws.push_back({&mesh, r.material, MeshShape::Road, instanceData_.size(), 1});
-    instanceData_.push_back({Mat4(1.0f), r.color});
-  }
-  // Roads were appended after the see-through batches: keep every opaque draw first.
-  std::stable_partition(draws.begin(), draws.end(), [](const Draw& d) { return d.material->color.a >= 1; });
   stats_.meshInstances = instanceData_.size();
-  upload(GL_ARRAY_BUFFER, instanceBuffer_, instanceCapacity_, instanceData_.data(), instanceData_.size() * sizeof(MeshInstance));
+  FrameBuffers& buffers = frameBuffers_[frameSlot_];
+  reserve(buffers.instances, buffers.instanceCapacity, instanceData_.size() * sizeof(MeshInstance));
+  write(0, instanceData_.data(), instanceData_.size() * sizeof(MeshInstance));
 
-  glUseProgram(meshProgram_.id());
-  glUniformMatrix4fv(meshProgram_.uniform("uView"), 1, GL_FALSE, glm::value_ptr(view.view));
-  glUniformMatrix4fv(meshProgram_.uniform("uProjection"), 1, GL_FALSE, glm::value_ptr(view.projection));
-  const Vec3 light = glm::normalize(Vec3(view.view * Vec4(settings.lightDirection, 0)));
-  glUniform3f(meshProgram_.uniform("uLightDirection"), light.x, light.y, light.z);
-  setRgb(meshProgram_.uniform("uLightColor"), settings.lightColor);
-  setRgb(meshProgram_.uniform("uAmbient"), settings.ambient);
-  glUniform1i(meshProgram_.uniform("uFog"), settings.fog ? 1 : 0);
-  setRgb(meshProgram_.uniform("uFogColor"), settings.fogColor);
-  glUniform1f(meshProgram_.uniform("uFogStart"), settings.fogStart);
-  glUniform1f(meshProgram_.uniform("uFogEnd"), settings.fogEnd);
+  setFrameUniforms(gaugeProgram_, settings, view);
+  setFrameUniforms(meshProgram_, settings, view);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -221,7 +242,6 @@ void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& vi
     if (clear && !skyDrawn) {
       drawSky(settings);
       skyDrawn = true;
-      glUseProgram(meshProgram_.id());
       glEnable(GL_CULL_FACE);
     }
     clear ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
@@ -238,16 +258,21 @@ void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& vi
 }
 
 void GlRenderer::setShading(const Material& material, MeshShape shape) {
-  glUniform1i(meshProgram_.uniform("uShading"), shadingOf(material.shader));
-  setColor(meshProgram_.uniform("uColor"), material.color);
-  glUniform1f(meshProgram_.uniform("uFill"), material.getFloat("_Fill"));
-  glUniform1i(meshProgram_.uniform("uFillAxis"), shape == MeshShape::Plane ? 1 : 0);
-  glUniform1i(meshProgram_.uniform("uFillReversed"), material.getFloat("_Reversed") > 0.5f ? 1 : 0);
+  if (material.shader != ShaderKind::Gauge) {
+    glUseProgram(meshProgram_.id());
+    glUniform1i(meshProgram_.uniform("uLit"), isLit(material.shader) ? 1 : 0);
+    setColor(meshProgram_.uniform("uColor"), material.color);
+    return;
+  }
+  glUseProgram(gaugeProgram_.id());
+  setColor(gaugeProgram_.uniform("uColor"), material.color);
+  glUniform1f(gaugeProgram_.uniform("uFill"), material.getFloat("_Fill"));
+  glUniform1i(gaugeProgram_.uniform("uFillAxis"), shape == MeshShape::Plane ? 1 : 0);
+  glUniform1i(gaugeProgram_.uniform("uFillReversed"), material.getFloat("_Reversed") > 0.5f ? 1 : 0);
 }
 
-void GlRenderer::drawOverlay(const QuadGeometry& quads, const Mat4& matrix) {
+void GlRenderer::drawOverlay(const QuadGeometry& quads, size_t firstVertex, const Mat4& matrix) {
   if (quads.runs().empty()) return;
-  upload(GL_ARRAY_BUFFER, quadBuffer_, quadCapacity_, quads.vertices().data(), quads.vertices().size() * sizeof(QuadVertex));
   glUseProgram(quadProgram_.id());
   glUniformMatrix4fv(quadProgram_.uniform("uMatrix"), 1, GL_FALSE, glm::value_ptr(matrix));
   glUniform1i(quadProgram_.uniform("uTexture"), 0);
@@ -255,10 +280,10 @@ void GlRenderer::drawOverlay(const QuadGeometry& quads, const Mat4& matrix) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  glBindVertexArray(quadVao_);
+  glBindVertexArray(frameBuffers_[frameSlot_].quadVao);
   for (const QuadRun& run : quads.runs()) {
     glBindTexture(GL_TEXTURE_2D, textures_.get(run.image));
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.firstVertex), static_cast<GLsizei>(run.vertexCount));
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(firstVertex + run.firstVertex), static_cast<GLsizei>(run.vertexCount));
     ++stats_.drawCalls;
   }
   glDepthMask(GL_TRUE);
@@ -292,23 +317,27 @@ const GlRenderer::GpuMesh& GlRenderer::roadFor(const MeshRenderer& renderer) {
 }
 
 void GlRenderer::uploadMesh(GpuMesh& mesh, const std::vector<Vec3>& positions) {
+  const std::vector<Vec3> vertices = withFaceNormals(positions);
   glGenVertexArrays(1, &mesh.vao);
   glGenBuffers(1, &mesh.vbo);
   glBindVertexArray(mesh.vao);
   glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positions.size() * sizeof(Vec3)), positions.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vec3)), vertices.data(), GL_STATIC_DRAW);
+  constexpr GLsizei stride = 2 * sizeof(Vec3);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), byteOffset(0));
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, byteOffset(0));
+  glEnableVertexAttribArray(6);
+  glVertexAttribPointer(6, 3, GL_FLOAT, GL_FALSE, stride, byteOffset(sizeof(Vec3)));
   for (GLuint a = 1; a <= 5; ++a) {
     glEnableVertexAttribArray(a);
     glVertexAttribDivisor(a, 1);
   }
-  mesh.vertexCount = static_cast<GLsizei>(positions.size());
+  mesh.vertexCount = static_cast<GLsizei>(vertices.size() / 2);
 }
 
 void GlRenderer::bindInstances(size_t firstInstance) {
   // GLES 3.0 has no base instance: each draw points the instance attributes at its own range.
-  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  glBindBuffer(GL_ARRAY_BUFFER, frameBuffers_[frameSlot_].instances);
   const size_t base = firstInstance * sizeof(MeshInstance);
   for (GLuint column = 0; column < 4; ++column)
     glVertexAttribPointer(1 + column, 4, GL_FLOAT, GL_FALSE, kInstanceStride, byteOffset(base + column * sizeof(Vec4)));

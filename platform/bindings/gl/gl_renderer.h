@@ -63,7 +63,9 @@ class GlRenderer : public Module {
 
   void drawSky(const RenderSettings& settings);
   void drawMeshes(const RenderSettings& settings, const CameraView& view);
-  void drawOverlay(const QuadGeometry& quads, const Mat4& matrix);
+  // Draws quads uploaded to this frame's quad buffer from its vertex firstVertex on.
+  void drawOverlay(const QuadGeometry& quads, size_t firstVertex, const Mat4& matrix);
+  void gatherWorldText(Scene& scene, const CameraView& view);
   void setShading(const Material& material, MeshShape shape);
   const GpuMesh& meshFor(const MeshKey& key);
   const GpuMesh& roadFor(const MeshRenderer& road);
@@ -74,19 +76,24 @@ class GlRenderer : public Module {
   void waitForFrameSlot();
 
   GlProgram meshProgram_;
+  GlProgram gaugeProgram_;
   GlProgram skyProgram_;
   GlProgram quadProgram_;
   GLuint emptyVao_ = 0;
-  GLuint instanceBuffer_ = 0;
-  size_t instanceCapacity_ = 0;
-  GLuint quadVao_ = 0, quadBuffer_ = 0;
-  size_t quadCapacity_ = 0;
+  // What a frame streams to the driver, one set per frame in flight, so that a frame never writes
+  // into a buffer the one before may still be drawing from.
+  struct FrameBuffers {
+    GLuint instances = 0, quads = 0, quadVao = 0;
+    size_t instanceCapacity = 0, quadCapacity = 0;
+  };
+  std::array<FrameBuffers, 2> frameBuffers_{};
   TextureCache textures_;
   std::unordered_map<MeshKey, GpuMesh, MeshKeyHash> meshes_;
   std::unordered_map<const MeshRenderer*, RoadMesh> roads_;
   RenderList list_;
   std::vector<MeshInstance> instanceData_;
   std::vector<Draw> draws_;
+  std::vector<TextMesh*> textMeshes_;
   QuadGeometry text_;
   QuadGeometry ui_;
   UiDrawList uiList_;
@@ -94,6 +101,7 @@ class GlRenderer : public Module {
   RenderStats stats_;
   // One fence per frame handed to the driver, in two slots taken in turn: a frame first waits for
   // the one drawn two frames before, so the driver never queues more, whatever the swap interval.
+  // The slot also picks the frame's buffers.
   std::array<GLsync, 2> frameFences_{};
   size_t frameSlot_ = 0;
   int width_ = 1, height_ = 1;

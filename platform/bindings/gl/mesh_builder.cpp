@@ -136,6 +136,19 @@ std::vector<Vec3> buildRoadMesh(const std::vector<Vec3>& samples, float width, c
   return out;
 }
 
+std::vector<Vec3> withFaceNormals(const std::vector<Vec3>& positions) {
+  std::vector<Vec3> out;
+  out.reserve(positions.size() * 2);
+  for (size_t i = 0; i + 2 < positions.size(); i += 3) {
+    const Vec3 normal = glm::normalize(glm::cross(positions[i + 1] - positions[i], positions[i + 2] - positions[i]));
+    for (size_t k = i; k < i + 3; ++k) {
+      out.push_back(positions[k]);
+      out.push_back(normal);
+    }
+  }
+  return out;
+}
+
 Vec3 primitiveScale(MeshShape shape, const Vec3& size) {
   switch (shape) {
     case MeshShape::Sphere:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -24,6 +25,40 @@ CameraView cameraView(const Camera& camera, float aspect) {
   return v;
 }
 
+Frustum::Frustum(const Mat4& m) {
+  // Each plane is the last row of the matrix plus or minus one of the others (clip space bounds
+  // every axis by w), scaled to a unit normal so that distances are in world units.
+  const Vec4 w(m[0][3], m[1][3], m[2][3], m[3][3]);
+  for (int axis = 0; axis < 3; ++axis) {
+    const Vec4 row(m[0][axis], m[1][axis], m[2][axis], m[3][axis]);
+    planes_[static_cast<size_t>(axis * 2)] = w + row;
+    planes_[static_cast<size_t>(axis * 2 + 1)] = w - row;
+  }
+  for (Vec4& p : planes_) p /= glm::length(Vec3(p));
+}
+
+bool Frustum::mayShow(const Vec3& centre, float radius) const {
+  for (const Vec4& p : planes_)
+    if (glm::dot(Vec3(p), centre) + p.w < -radius) return false;
+  return true;
+}
+
+float unitMeshRadius(const MeshKey& key) {
+  switch (key.shape) {
+    case MeshShape::Box:
+      return 0.8660254f;  // half the diagonal of the unit cube
+    case MeshShape::Plane:
+    case MeshShape::Cylinder:
+      return 0.70710678f;
+    case MeshShape::Capsule:
+      return std::max(0.5f, static_cast<float>(key.variant) / 200.0f);  // half its height
+    case MeshShape::Sphere:
+    case MeshShape::Road:
+      break;
+  }
+  return 0.5f;
+}
+
 MeshKey meshKeyFor(const MeshRenderer& renderer) {
   if (renderer.shape != MeshShape::Capsule) return {renderer.shape, 0};
   const float ratio = renderer.size.x > 1e-6f ? renderer.size.y / renderer.size.x : 1.0f;
@@ -34,11 +69,24 @@ size_t RenderList::KeyHash::operator()(const Key& k) const {
   return std::hash<const void*>()(k.material) ^ (static_cast<size_t>(k.mesh.shape) * 131 + static_cast<size_t>(k.mesh.variant)) * 0x9E3779B97F4A7C15ull;
 }
 
-void RenderList::build(Scene& scene, const Material& fallback) {
+namespace {
+
+// Stable and allocation-free (std::stable_sort takes a buffer); a frame has a few dozen batches.
+template <class T, class Before>
+void insertionSort(std::vector<T>& items, Before before) {
+  for (size_t i = 1; i < items.size(); ++i)
+    for (size_t j = i; j > 0 && before(items[j], items[j - 1]); --j) std::swap(items[j], items[j - 1]);
+}
+
+}  // namespace
+
+void RenderList::build(Scene& scene, const Material& fallback, const CameraView* view) {
   for (auto& [key, batch] : batches_) batch.instances.clear();
   roads_.clear();
   instances_ = 0;
-  for (MeshRenderer* r : scene.findObjectsOfType<MeshRenderer>()) {
+  const std::optional<Frustum> frustum = view ? std::optional<Frustum>(Frustum(view->projection * view->view)) : std::nullopt;
+  scene.findObjectsOfType<MeshRenderer>(renderers_);
+  for (MeshRenderer* r : renderers_) {
     if (!r->visible) continue;
     const Material* material = r->material ? r->material.get() : &fallback;
     if (r->shape == MeshShape::Road) {
@@ -46,22 +94,36 @@ void RenderList::build(Scene& scene, const Material& fallback) {
       continue;
     }
     const MeshKey mesh = meshKeyFor(*r);
+    const Mat4 model = glm::scale(glm::translate(r->transform().localToWorld(), r->offset), primitiveScale(r->shape, r->size));
+    if (view) {
+      // The longest of the model's axes bounds how far it stretches the unit mesh; a little over
+      // so that rounding never drops a mesh that touches the edge of the view.
+      const float stretch = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+      if (!frustum->mayShow(Vec3(model[3]), unitMeshRadius(mesh) * stretch * 1.01f + 1e-3f)) continue;
+    }
     Batch& batch = batches_[Key{material, mesh}];
     batch.material = material;
     batch.mesh = mesh;
-    const Mat4 model = glm::scale(glm::translate(r->transform().localToWorld(), r->offset), primitiveScale(r->shape, r->size));
     batch.instances.push_back({model, r->color});
     ++instances_;
   }
-  // Batches no renderer used this frame go, so a material that was freed is never kept as a key.
-  for (auto it = batches_.begin(); it != batches_.end();) it = it->second.instances.empty() ? batches_.erase(it) : std::next(it);
+  // A batch left empty keeps its place and capacity for the frames in which its meshes show
+  // again; it is never read while empty (its material may be gone).
   ordered_.clear();
-  for (auto& [key, batch] : batches_) ordered_.push_back(&batch);
-  std::stable_sort(ordered_.begin(), ordered_.end(), [](const Batch* a, const Batch* b) {
+  for (auto& [key, batch] : batches_)
+    if (!batch.instances.empty()) ordered_.push_back(&batch);
+  insertionSort(ordered_, [](const Batch* a, const Batch* b) {
     const bool aClear = a->material->color.a < 1, bClear = b->material->color.a < 1;
     if (aClear != bClear) return !aClear;
     return a->material->shader < b->material->shader;  // fewer program switches
   });
+}
+
+void RenderList::clear() {
+  batches_.clear();
+  ordered_.clear();
+  roads_.clear();
+  instances_ = 0;
 }
 
 }  // namespace bd

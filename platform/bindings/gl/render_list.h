@@ -2,6 +2,7 @@
 // What one frame draws, gathered from the scene without touching GL: the camera's matrices and
 // the mesh renderers grouped into batches of one material and one mesh, each batch a single
 // instanced draw call.
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,17 @@ struct CameraView {
 
 // The camera as GL sees it, for a viewport of the given width / height.
 CameraView cameraView(const Camera& camera, float aspect);
+
+// The six planes of what a camera sees (left, right, bottom, top, near, far), facing inward.
+class Frustum {
+ public:
+  explicit Frustum(const Mat4& viewProjection);
+  // False only when the ball lies wholly outside one of the planes: nothing of it can show.
+  bool mayShow(const Vec3& centre, float radius) const;
+
+ private:
+  std::array<Vec4, 6> planes_;
+};
 
 // A primitive mesh: its shape and, for the capsule, its height in hundredths of its diameter.
 struct MeshKey {
@@ -51,8 +63,11 @@ struct RoadDraw {
 
 class RenderList {
  public:
-  // Gathers every active, visible mesh renderer; those without a material use fallback.
-  void build(Scene& scene, const Material& fallback);
+  // Gathers every active, visible mesh renderer; those without a material use fallback. Given the
+  // camera's view, leaves out the primitives wholly outside it (roads are always kept).
+  void build(Scene& scene, const Material& fallback, const CameraView* view = nullptr);
+  // Forgets every batch (their materials are about to go).
+  void clear();
 
   // Opaque batches first, then the see-through ones (material alpha below 1).
   const std::vector<const Batch*>& batches() const { return ordered_; }
@@ -70,10 +85,14 @@ class RenderList {
   };
   std::unordered_map<Key, Batch, KeyHash> batches_;  // kept across frames so vectors keep their capacity
   std::vector<const Batch*> ordered_;
+  std::vector<MeshRenderer*> renderers_;  // kept, so gathering allocates nothing once warm
   std::vector<RoadDraw> roads_;
   size_t instances_ = 0;
 };
 
 MeshKey meshKeyFor(const MeshRenderer& renderer);
+
+// The radius of a ball round the origin that holds the key's unit mesh.
+float unitMeshRadius(const MeshKey& key);
 
 }  // namespace bd

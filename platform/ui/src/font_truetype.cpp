@@ -1,4 +1,6 @@
 // A TrueType font baked into one glyph atlas with stb_truetype.
+// The system's stb builds its glyph packer over stb_rect_pack: its rectangle type comes first.
+#include <stb_rect_pack.h>
 #include <stb_truetype.h>
 
 #include <cstring>
@@ -136,7 +138,13 @@ class TrueTypeFont : public Font {
         }
       stbtt_pack_context pack;
       if (!stbtt_PackBegin(&pack, coverage.data(), kAtlasWidth, height, 0, 2, nullptr)) break;
-      const bool packed = stbtt_PackFontRanges(&pack, data_.data(), 0, ranges.data(), static_cast<int>(ranges.size())) != 0;
+      // The glyph boxes are placed first and drawn only once they all fit: a height too small
+      // costs no drawing.
+      std::vector<stbrp_rect> rects(static_cast<size_t>(glyphCount()) * kBakeCount);
+      const int count = stbtt_PackFontRangesGatherRects(&pack, &info_, ranges.data(), static_cast<int>(ranges.size()), rects.data());
+      stbtt_PackFontRangesPackRects(&pack, rects.data(), count);
+      const bool fits = std::all_of(rects.begin(), rects.begin() + count, [](const stbrp_rect& r) { return r.was_packed != 0; });
+      const bool packed = fits && stbtt_PackFontRangesRenderIntoRects(&pack, &info_, ranges.data(), static_cast<int>(ranges.size()), rects.data()) != 0;
       stbtt_PackEnd(&pack);
       if (!packed) continue;
       setAtlas(coverage.data(), height);

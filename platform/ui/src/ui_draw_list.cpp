@@ -125,8 +125,9 @@ class DrawListBuilder {
 
   UiDrawList& out_;
   Mat4 transform_{1.0f};  // the current element's local space to canvas space
-  std::vector<UnitQuad> fill_;
-  std::vector<GlyphQuad> glyphs_;
+  // Scratch kept from frame to frame, so that a steady screen allocates nothing.
+  static inline thread_local std::vector<UnitQuad> fill_;
+  static inline thread_local std::vector<GlyphQuad> glyphs_;
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
+#include <string>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -246,6 +248,56 @@ TEST_F(RenderBatches, RoadsAreDrawnAlongTheirPathAndNeedOne) {
   ASSERT_EQ(list.roads().size(), 1u);
   EXPECT_EQ(list.roads()[0].renderer, &road);
   EXPECT_TRUE(list.batches().empty());
+}
+
+TEST_F(RenderBatches, ABatchLeftEmptyIsNotDrawnAndOutlivesItsMaterial) {
+  MeshRenderer& r = renderer(material("Old"), MeshShape::Box);
+  list.build(engine.scene(), fallback);
+  r.material = material("New");  // the old material is freed; its batch is left empty
+  list.build(engine.scene(), fallback);
+  ASSERT_EQ(list.batches().size(), 1u);
+  EXPECT_EQ(list.batches()[0]->material->name, "New");
+  r.visible = false;
+  list.build(engine.scene(), fallback);
+  EXPECT_TRUE(list.batches().empty());
+  r.visible = true;
+  list.build(engine.scene(), fallback);
+  ASSERT_EQ(list.batches().size(), 1u);
+  EXPECT_EQ(list.batches()[0]->instances.size(), 1u);
+}
+
+TEST_F(RenderBatches, AFrustumLeavesOutOnlyWhatLiesWhollyOutsideTheView) {
+  // A camera at the origin looking along +Z: at 10 units ahead the view spans 5.77 to each side.
+  GameObject& cam = engine.scene().createObject("Camera");
+  Camera& camera = cam.addComponent<Camera>();
+  camera.fieldOfView = 60;
+  camera.farClip = 100;
+  const CameraView view = cameraView(camera, 1.0f);
+  struct Case {
+    const char* name;
+    MeshShape shape;
+    Vec3 position, size;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"ahead", MeshShape::Box, {0, 0, 10}, Vec3(1), true},
+      {"behind", MeshShape::Box, {0, 0, -10}, Vec3(1), false},
+      {"off to the right", MeshShape::Box, {30, 0, 10}, Vec3(1), false},
+      {"below", MeshShape::Sphere, {0, -20, 10}, Vec3(1), false},
+      {"past the far clip", MeshShape::Box, {0, 0, 150}, Vec3(1), false},
+      {"centre outside, edge inside", MeshShape::Sphere, {6.3f, 0, 10}, Vec3(2), true},
+      {"stretched into the view", MeshShape::Box, {14, 0, 10}, {20, 1, 1}, true},
+      {"tall capsule reaching down into it", MeshShape::Capsule, {0, 10, 10}, {1, 12, 1}, true},
+      {"across the near plane", MeshShape::Plane, {0, -1, 0}, {4, 1, 4}, true},
+  };
+  for (const Case& c : cases) {
+    MeshRenderer& r = renderer(material(c.name), c.shape, c.size);
+    r.transform().setPosition(c.position);
+  }
+  list.build(engine.scene(), fallback, &view);
+  std::set<std::string> shown;
+  for (const Batch* b : list.batches()) shown.insert(b->material->name);
+  for (const Case& c : cases) EXPECT_EQ(shown.count(c.name) == 1, c.shown) << c.name;
 }
 
 // A font whose every letter is a 10 x 20 box, 30 pixels per line at the layout size.
