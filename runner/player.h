@@ -176,6 +176,7 @@ class Player : public Behaviour {
   void showWealth();
   int shownWealth_ = INT_MIN;
   void showScoreText(bool positive, int val);
+  void endScoreRise(Handle risen, bool positive);
 
   void enterTurnMarker(GameObject& marker);
   void collectGoldBar(GameObject& bar);

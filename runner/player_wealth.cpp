@@ -109,15 +109,23 @@ void Player::showScoreText(bool positive, int val) {
   text.transform().setEulerAngles(Vec3(0, angle, 0));
   Transform* holder = (positive && replaced) ? &transform() : transform().child(0);
   text.transform().setParent(holder, true);
-  Ref<GameObject> risen = &text;
-  engine().tweens().moveAxis(text.transform(), Axis::Y, Endtext->position().y, kScoreRise).onComplete(*this, [this, risen, positive] {
-    // A text replaced or removed in the frame its rise ends is already on its way out: its rise
-    // ends with it and must not reset the total or remove its successor.
-    if (!risen || risen->destroyPending()) return;
-    value = 0;
-    Ref<Transform>& current = positive ? PositiveText : NegativeText;
-    if (current) scene().destroy(current->gameObject());
-  });
+  const Handle risen = text.handle();
+  TweenRef rise = engine().tweens().moveAxis(text.transform(), Axis::Y, Endtext->position().y, kScoreRise);
+  // Captures this small are kept inside the callback, with no allocation of their own.
+  if (positive)
+    rise.onComplete(*this, [this, risen] { endScoreRise(risen, true); });
+  else
+    rise.onComplete(*this, [this, risen] { endScoreRise(risen, false); });
+}
+
+void Player::endScoreRise(Handle risen, bool positive) {
+  // A text replaced or removed in the frame its rise ends is already on its way out: its rise
+  // ends with it and must not reset the total or remove its successor. A live text that was not
+  // replaced is the current one of its kind.
+  Ref<Transform>& current = positive ? PositiveText : NegativeText;
+  if (!handles::alive(risen) || !current || current->gameObject().handle() != risen || current->gameObject().destroyPending()) return;
+  value = 0;
+  scene().destroy(current->gameObject());
 }
 
 void Player::Powerup_off() {

@@ -39,13 +39,14 @@ class TweenRef {
   // The same, bound to owner's lifetime: nothing is called once owner is gone.
   template <class T>
   TweenRef& onComplete(T& owner, std::function<void()> fn) {
-    return onComplete(std::function<void()>(whileAlive(owner, std::move(fn))));
+    return onCompleteWhileAlive(owner.handle(), std::move(fn));
   }
   // Repeats: count -1 for endless; a yoyo loop runs forward, then back.
   TweenRef& loops(int count, LoopType type = LoopType::Restart);
   uint64_t id() const { return id_; }
 
  private:
+  TweenRef& onCompleteWhileAlive(Handle owner, std::function<void()> fn);
   Tweens* owner_;
   uint64_t id_;
 };
@@ -101,12 +102,14 @@ class Tweens {
     bool paused = false;
     int64_t startFrame = 0;
     std::function<void()> onComplete;
+    Handle completionOwner{};  // set: the callback runs only while this object lives
   };
   struct Completion {
     Kind kind;
     Handle target;
     void* object;
     std::function<void()> fn;
+    Handle owner{};
   };
   // The scene object a live tween's target belongs to (null once it is gone).
   static const GameObject* ownerOf(Kind kind, Handle target, void* object);

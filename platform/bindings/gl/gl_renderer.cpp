@@ -21,6 +21,7 @@ static_assert(sizeof(MeshInstance) == 20 * sizeof(float), "instances are uploade
 static_assert(sizeof(QuadVertex) == 10 * sizeof(float), "quad vertices are uploaded as 3 + 2 + 4 + 1 floats");
 constexpr GLsizei kInstanceStride = sizeof(MeshInstance);
 constexpr Color kClearWithoutSky{0.08f, 0.08f, 0.1f, 1};
+constexpr size_t kRoadChunkTriangles = 64;  // a few metres of road
 #ifdef __EMSCRIPTEN__
 // WebGL allows no blocking wait (its longest is 0 ns): the browser bounds the frames in flight itself.
 constexpr GLuint64 kFenceWaitNanoseconds = 0;
@@ -207,18 +208,23 @@ void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& vi
   std::vector<Draw>& draws = draws_;
   draws.clear();
   instanceData_.clear();
+  const Frustum frustum(view.projection * view.view);
   // Every opaque draw first, roads after the batches of their kind.
   for (const bool clear : {false, true}) {
     for (const Batch* b : list_.batches()) {
       if ((b->material->color.a < 1) != clear) continue;
-      draws.push_back({&meshFor(b->mesh), b->material, b->mesh.shape, instanceData_.size(), b->instances.size()});
+      const GpuMesh& mesh = meshFor(b->mesh);
+      draws.push_back({&mesh, b->material, b->mesh.shape, 0, static_cast<size_t>(mesh.vertexCount), instanceData_.size(), b->instances.size()});
       instanceData_.insert(instanceData_.end(), b->instances.begin(), b->instances.end());
     }
     for (const RoadDraw& r : list_.roads()) {
       if ((r.material->color.a < 1) != clear) continue;
-      const GpuMesh& mesh = roadFor(*r.renderer);
-      if (mesh.vertexCount == 0) continue;
-      draws.push_back({&mesh, r.material, MeshShape::Road, instanceData_.size(), 1});
+      // A road runs the length of the level: only the stretches that may show are drawn.
+      const RoadMesh& road = roadFor(*r.renderer);
+      visibleRuns(road.chunks, frustum, roadRuns_);
+      if (roadRuns_.empty()) continue;
+      for (const MeshChunk& run : roadRuns_)
+        draws.push_back({&road.mesh, r.material, MeshShape::Road, run.firstVertex, run.vertexCount, instanceData_.size(), 1});
       instanceData_.push_back({Mat4(1.0f), r.color});
     }
   }
@@ -249,7 +255,7 @@ void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& vi
     setShading(*d.material, d.shape);
     glBindVertexArray(d.mesh->vao);
     bindInstances(d.firstInstance);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, d.mesh->vertexCount, static_cast<GLsizei>(d.instances));
+    glDrawArraysInstanced(GL_TRIANGLES, static_cast<GLint>(d.firstVertex), static_cast<GLsizei>(d.vertexCount), static_cast<GLsizei>(d.instances));
     ++stats_.drawCalls;
   }
   glDepthMask(GL_TRUE);
@@ -297,7 +303,7 @@ const GlRenderer::GpuMesh& GlRenderer::meshFor(const MeshKey& key) {
   return mesh;
 }
 
-const GlRenderer::GpuMesh& GlRenderer::roadFor(const MeshRenderer& renderer) {
+const GlRenderer::RoadMesh& GlRenderer::roadFor(const MeshRenderer& renderer) {
   RoadMesh& road = roads_[&renderer];
   road.used = true;
   const LevelPath& path = *renderer.path;
@@ -305,15 +311,17 @@ const GlRenderer::GpuMesh& GlRenderer::roadFor(const MeshRenderer& renderer) {
   const Vec3 first = samples.empty() ? Vec3(0) : samples.front();
   if (road.mesh.vao && road.pathLength == path.length() && road.samples == samples.size() && road.width == renderer.size.x &&
       road.offset == renderer.offset && road.first == first)
-    return road.mesh;
+    return road;
   freeMesh(road.mesh);
-  uploadMesh(road.mesh, buildRoadMesh(samples, renderer.size.x, renderer.offset));
+  const std::vector<Vec3> positions = buildRoadMesh(samples, renderer.size.x, renderer.offset);
+  uploadMesh(road.mesh, positions);
+  road.chunks = chunksOf(positions, kRoadChunkTriangles);
   road.pathLength = path.length();
   road.samples = samples.size();
   road.width = renderer.size.x;
   road.offset = renderer.offset;
   road.first = first;
-  return road.mesh;
+  return road;
 }
 
 void GlRenderer::uploadMesh(GpuMesh& mesh, const std::vector<Vec3>& positions) {

@@ -46,6 +46,7 @@ class GlRenderer : public Module {
   };
   struct RoadMesh {
     GpuMesh mesh;
+    std::vector<MeshChunk> chunks;  // drawn only where they may show
     float pathLength = -1, width = 0;
     size_t samples = 0;
     Vec3 offset{0}, first{0};
@@ -55,6 +56,7 @@ class GlRenderer : public Module {
     const GpuMesh* mesh;
     const Material* material;
     MeshShape shape;
+    size_t firstVertex, vertexCount;
     size_t firstInstance, instances;
   };
   struct MeshKeyHash {
@@ -68,7 +70,7 @@ class GlRenderer : public Module {
   void gatherWorldText(Scene& scene, const CameraView& view);
   void setShading(const Material& material, MeshShape shape);
   const GpuMesh& meshFor(const MeshKey& key);
-  const GpuMesh& roadFor(const MeshRenderer& road);
+  const RoadMesh& roadFor(const MeshRenderer& road);
   void uploadMesh(GpuMesh& mesh, const std::vector<Vec3>& positions);
   void bindInstances(size_t firstInstance);
   void freeMesh(GpuMesh& mesh);
@@ -93,6 +95,7 @@ class GlRenderer : public Module {
   RenderList list_;
   std::vector<MeshInstance> instanceData_;
   std::vector<Draw> draws_;
+  std::vector<MeshChunk> roadRuns_;
   std::vector<TextMesh*> textMeshes_;
   QuadGeometry text_;
   QuadGeometry ui_;

@@ -43,6 +43,39 @@ bool Frustum::mayShow(const Vec3& centre, float radius) const {
   return true;
 }
 
+std::vector<MeshChunk> chunksOf(const std::vector<Vec3>& positions, size_t trianglesPerChunk) {
+  std::vector<MeshChunk> chunks;
+  const size_t step = std::max<size_t>(trianglesPerChunk, 1) * 3;
+  for (size_t first = 0; first + 2 < positions.size(); first += step) {
+    MeshChunk c;
+    c.firstVertex = first;
+    c.vertexCount = std::min(step, positions.size() / 3 * 3 - first);
+    Vec3 lo(positions[first]), hi(positions[first]);
+    for (size_t i = first; i < first + c.vertexCount; ++i) {
+      lo = glm::min(lo, positions[i]);
+      hi = glm::max(hi, positions[i]);
+    }
+    c.centre = (lo + hi) * 0.5f;
+    for (size_t i = first; i < first + c.vertexCount; ++i) c.radius = std::max(c.radius, glm::length(positions[i] - c.centre));
+    c.radius = c.radius * 1.01f + 1e-3f;  // rounding never drops a chunk that touches the view
+    chunks.push_back(c);
+  }
+  return chunks;
+}
+
+void visibleRuns(const std::vector<MeshChunk>& chunks, const Frustum& frustum, std::vector<MeshChunk>& out) {
+  out.clear();
+  bool extending = false;  // the last chunk looked at showed: a showing one joins its run
+  for (const MeshChunk& c : chunks) {
+    const bool shows = frustum.mayShow(c.centre, c.radius);
+    if (shows && extending)
+      out.back().vertexCount += c.vertexCount;
+    else if (shows)
+      out.push_back({c.firstVertex, c.vertexCount, Vec3(0.0f), 0});
+    extending = shows;
+  }
+}
+
 float unitMeshRadius(const MeshKey& key) {
   switch (key.shape) {
     case MeshShape::Box:

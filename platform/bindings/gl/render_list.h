@@ -36,6 +36,20 @@ class Frustum {
   std::array<Vec4, 6> planes_;
 };
 
+// A stretch of a long mesh's vertices (whole triangles) and a ball that holds them.
+struct MeshChunk {
+  size_t firstVertex = 0, vertexCount = 0;
+  Vec3 centre{0.0f};
+  float radius = 0;
+};
+
+// The triangles (three vertices each) in chunks of trianglesPerChunk, the last one shorter.
+std::vector<MeshChunk> chunksOf(const std::vector<Vec3>& positions, size_t trianglesPerChunk);
+
+// The runs of consecutive chunks that may show, each as one stretch of vertices (centre and
+// radius unset), into out (cleared first).
+void visibleRuns(const std::vector<MeshChunk>& chunks, const Frustum& frustum, std::vector<MeshChunk>& out);
+
 // A primitive mesh: its shape and, for the capsule, its height in hundredths of its diameter.
 struct MeshKey {
   MeshShape shape = MeshShape::Box;

@@ -32,7 +32,18 @@ TweenRef& TweenRef::ease(Ease e) {
   return *this;
 }
 TweenRef& TweenRef::onComplete(std::function<void()> fn) {
-  if (auto* t = owner_->findTween(id_)) t->onComplete = std::move(fn);
+  if (auto* t = owner_->findTween(id_)) {
+    t->onComplete = std::move(fn);
+    t->completionOwner = Handle{};
+  }
+  return *this;
+}
+// The owner is checked when the callback is due, instead of wrapping the callback in another.
+TweenRef& TweenRef::onCompleteWhileAlive(Handle owner, std::function<void()> fn) {
+  if (auto* t = owner_->findTween(id_)) {
+    t->onComplete = std::move(fn);
+    t->completionOwner = owner;
+  }
   return *this;
 }
 TweenRef& TweenRef::loops(int count, LoopType type) {
@@ -221,7 +232,7 @@ void Tweens::advance(float dt) {
           if (t.loopType == LoopType::Yoyo) t.forward = !t.forward;
         } else {
           keep = false;
-          if (t.onComplete) completed_.push_back(Completion{t.kind, t.target, t.object, std::move(t.onComplete)});
+          if (t.onComplete) completed_.push_back(Completion{t.kind, t.target, t.object, std::move(t.onComplete), t.completionOwner});
         }
       }
     }
@@ -238,6 +249,8 @@ void Tweens::advance(float dt) {
   for (size_t i = 0; i < completed_.size(); ++i) {
     auto fn = std::exchange(completed_[i].fn, nullptr);
     if (!fn) continue;  // killed by an earlier callback
+    const Handle owner = completed_[i].owner;
+    if (owner.generation != 0 && !handles::alive(owner)) continue;  // its owner went first
     try {
       fn();
     } catch (const std::exception& e) {

@@ -5,7 +5,7 @@ namespace bd {
 
 void vibrate(Engine& engine, int64_t ms) {
   if (ms < 1) return;
-  engine.trace().record("vibrate", {{"ms", ms}});
+  if (engine.trace().enabled()) engine.trace().record("vibrate", {{"ms", ms}});
   if (Vibration* v = engine.module<Vibration>()) v->vibrate(ms);
 }
 

@@ -104,6 +104,29 @@ TEST_F(TweenTest, CompletesExactlyOnceAtTheTargetValue) {
   EXPECT_EQ(completions, 1);
 }
 
+// A completion bound to an owner runs only if the owner is still there when it is due.
+TEST_F(TweenTest, ACompletionBoundToAnOwnerRunsOnlyWhileTheOwnerLives) {
+  struct Case {
+    const char* what;
+    int destroyAfterFrames;  // -1: never
+    bool called;
+  };
+  const Case cases[] = {{"owner kept", -1, true}, {"owner gone first", 10, false}};
+  for (const Case& c : cases) {
+    GameObject& owner = scene.createObject("Owner");
+    int completions = 0;
+    tweens.moveLocalAxis(t, Axis::X, 2, 0.5f).onComplete(owner, [&completions] { ++completions; });
+    if (c.destroyAfterFrames >= 0) {
+      runFrames(engine, c.destroyAfterFrames);
+      scene.destroy(owner);
+    }
+    runFrames(engine, 40);
+    EXPECT_EQ(completions, c.called ? 1 : 0) << c.what;
+    if (c.destroyAfterFrames < 0) scene.destroy(owner);
+    runFrames(engine, 1);
+  }
+}
+
 TEST_F(TweenTest, CompletionMayChainTheNextTween) {
   std::vector<int64_t> frames;
   tweens.moveLocalAxis(t, Axis::X, 1, 0.1f).onComplete([&] {

@@ -5,11 +5,14 @@
 #include <cmath>
 
 #include "platform/physics/physics_fixtures.h"
+#include "support/allocation_counter.h"
 
 namespace bd {
 namespace {
 
+using testing::AllocationCounter;
 using testing::Events;
+using testing::PhysicsWorldTest;
 
 class Triggers : public testing::PhysicsWorldTest {
  protected:
@@ -153,6 +156,52 @@ TEST_F(Triggers, StaticCollidersMeetNoVolumes) {
   trigger("Gate", 20);
   step(3);
   EXPECT_EQ(take(), Events{});
+}
+
+// A volume that a tween scales takes its size of each step: growing, it reaches the runner where its
+// new size first touches it; shrinking back, it lets the runner go.
+TEST_F(Triggers, AVolumeScaledStepByStepMeetsTheRunnerAtTheSizeOfThatStep) {
+  GameObject& volume = trigger("Growing", 3);
+  step();
+  int enteredAt = -1, exitedAt = -1;
+  for (int i = 1; i <= 40; ++i) {
+    // Depth 1 scaled by s reaches z = 3 - s/2; the runner's box ends at 0.5: they meet at s = 5.
+    const float s = i <= 20 ? 0.5f * static_cast<float>(i) : 0.5f * static_cast<float>(40 - i);
+    volume.transform().setLocalScale(Vec3(1, 1, s));
+    step();
+    for (const std::string& e : take()) {
+      if (e == "runner enter Growing") enteredAt = i;
+      if (e == "runner exit Growing") exitedAt = i;
+    }
+  }
+  EXPECT_EQ(enteredAt, 10) << "at scale 5, where the faces meet";
+  EXPECT_EQ(exitedAt, 31) << "at scale 4.5, apart again";
+}
+
+// Pairs of shapes come and go every time the runner passes volumes; once the world has seen that
+// once, passing again allocates nothing (the physics library's blocks are kept and reused).
+TEST_F(PhysicsWorldTest, PassingVolumesAgainAllocatesNothingOnceWarm) {
+  if (!allocationsCounted()) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+  GameObject& runner = object("Runner", Vec3(0, 0.5f, 0));
+  body(runner, true);
+  box(object("Body", Vec3(0, 0.5f, 0), &runner.transform()), Vec3(1));
+  for (int v = 0; v < 4; ++v) box(object("Volume", Vec3(0, 0.5f, 3.0f + 3.0f * static_cast<float>(v))), Vec3(2, 2, 1), true);
+  engine.trace().setSink(nullptr);
+  auto pass = [&] {
+    for (int i = 0; i <= 150; ++i) {
+      runner.transform().setPosition(Vec3(0, 0.5f, 0.1f * static_cast<float>(i)));
+      step();
+    }
+  };
+  pass();
+  pass();
+  long allocations = 0;
+  {
+    AllocationCounter counter;
+    for (int i = 0; i < 3; ++i) pass();
+    allocations = counter.count();
+  }
+  EXPECT_EQ(allocations, 0);
 }
 
 }  // namespace

@@ -300,6 +300,45 @@ TEST_F(RenderBatches, AFrustumLeavesOutOnlyWhatLiesWhollyOutsideTheView) {
   for (const Case& c : cases) EXPECT_EQ(shown.count(c.name) == 1, c.shown) << c.name;
 }
 
+TEST_F(RenderBatches, ARoadIsDrawnOnlyInTheStretchesThatMayShow) {
+  GameObject& cam = engine.scene().createObject("Camera");
+  Camera& camera = cam.addComponent<Camera>();
+  camera.farClip = 100;
+  const CameraView view = cameraView(camera, 1.0f);
+  const Frustum frustum(view.projection * view.view);
+  // A road from 150 behind the camera to 250 ahead, past the far clip, and back behind it.
+  std::vector<Vec3> samples;
+  for (int z = -150; z <= 250; ++z) samples.push_back(Vec3(0, -1, z));
+  for (int x = 1; x <= 30; ++x) samples.push_back(Vec3(x * 2, -1, 250 - x));
+  const std::vector<Vec3> road = buildRoadMesh(samples, 4.0f, Vec3(0));
+  const std::vector<MeshChunk> chunks = chunksOf(road, 16);
+  ASSERT_GT(chunks.size(), 10u);
+  size_t next = 0;
+  for (const MeshChunk& c : chunks) {
+    EXPECT_EQ(c.firstVertex, next) << "chunks follow each other";
+    EXPECT_EQ(c.vertexCount % 3, 0u) << "whole triangles";
+    next += c.vertexCount;
+  }
+  EXPECT_EQ(next, road.size());
+
+  std::vector<MeshChunk> runs;
+  visibleRuns(chunks, frustum, runs);
+  ASSERT_EQ(runs.size(), 1u) << "the stretch ahead is one run";
+  const MeshChunk& run = runs[0];
+  EXPECT_LT(run.vertexCount, road.size() / 2);
+  // Every triangle with a corner in the view is in the run.
+  for (size_t i = 0; i < road.size(); i += 3) {
+    bool seen = false;
+    for (size_t k = i; k < i + 3; ++k) {
+      const Vec4 clip = view.projection * view.view * Vec4(road[k], 1);
+      seen |= clip.w > 0 && std::abs(clip.x) <= clip.w && std::abs(clip.y) <= clip.w && std::abs(clip.z) <= clip.w;
+    }
+    if (seen) {
+      EXPECT_TRUE(i >= run.firstVertex && i < run.firstVertex + run.vertexCount) << "triangle " << i / 3;
+    }
+  }
+}
+
 // A font whose every letter is a 10 x 20 box, 30 pixels per line at the layout size.
 class BoxFont : public Font {
  public:

@@ -1,0 +1,93 @@
+// Bullet's memory: the physics world makes and frees small blocks every step as pairs of shapes
+// meet and part (pair caches, collision algorithms, contact lists). Blocks that are freed are kept
+// on a list per size class and handed out again, so that a step allocates nothing once the world
+// has seen its busiest moment. Not used under AddressSanitizer, which should see every block.
+#include <LinearMath/btAlignedAllocator.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/core/allocations.h"
+
+namespace bd::bullet {
+
+namespace {
+
+constexpr size_t kHeader = 16;  // keeps the block after it aligned as malloc's own
+constexpr size_t kSmallest = 32;
+constexpr int kClasses = 16;  // 32 bytes to 1 MiB; larger blocks go straight to the C library
+constexpr int kUnpooled = kClasses;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+struct Pool {
+  std::mutex mutex;
+  FreeBlock* free[kClasses] = {};
+};
+
+Pool& pool() {
+  static Pool p;
+  return p;
+}
+
+int classFor(size_t bytes) {
+  int c = 0;
+  size_t size = kSmallest;
+  while (size < bytes && c < kClasses) {
+    size <<= 1;
+    ++c;
+  }
+  return c;
+}
+
+void* take(size_t size) {
+  const size_t bytes = size + kHeader;
+  const int c = classFor(bytes);
+  void* block = nullptr;
+  if (c == kUnpooled) {
+    block = std::malloc(bytes);
+  } else {
+    Pool& p = pool();
+    {
+      std::lock_guard<std::mutex> lock(p.mutex);
+      if (FreeBlock* f = p.free[c]) {
+        p.free[c] = f->next;
+        block = f;
+      }
+    }
+    if (!block) block = std::malloc(kSmallest << c);
+  }
+  if (!block) return nullptr;
+  *static_cast<int*>(block) = c;
+  return static_cast<char*>(block) + kHeader;
+}
+
+void give(void* memory) {
+  if (!memory) return;
+  void* block = static_cast<char*>(memory) - kHeader;
+  const int c = *static_cast<int*>(block);
+  if (c == kUnpooled) {
+    std::free(block);
+    return;
+  }
+  Pool& p = pool();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  auto* f = static_cast<FreeBlock*>(block);
+  f->next = p.free[c];
+  p.free[c] = f;
+}
+
+// Before main, so before Bullet has made any block: every block it frees came from take().
+#if !defined(BD_ADDRESS_SANITIZER)
+[[maybe_unused]] const bool installed = [] {
+  btAlignedAllocSetCustom(&take, &give);
+  return true;
+}();
+#endif
+
+}  // namespace
+
+}  // namespace bd::bullet
