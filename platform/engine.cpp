@@ -9,7 +9,10 @@
 namespace bd {
 
 Engine::Engine() : store_(traced(makeMemoryStore(), trace_)), scene_(std::make_unique<Scene>(*this)) {
-  logSink_ = addLogSink([this](std::string_view text) { trace_.log(std::string(text)); });
+  // Copied only for a trace that keeps it: an untraced log line allocates nothing.
+  logSink_ = addLogSink([this](std::string_view text) {
+    if (trace_.enabled()) trace_.log(std::string(text));
+  });
 }
 
 Engine::~Engine() {

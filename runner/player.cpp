@@ -104,6 +104,7 @@ void Player::describe(Describer<Player>& d) {
 // each as large as the most of its kind seen alive at once on a level (a pool grows if one needs more).
 void Player::onCreate() {
   Scene& s = scene();
+  overlaps_.reserve(16);
   s.reserveInstances(Positive, 2);
   s.reserveInstances(Negative, 2);
   s.reserveInstances(Money_Particale, 4);
@@ -116,6 +117,10 @@ void Player::onCreate() {
       if (auto* change = look->gameObject().getComponent<Changeable_Player>()) s.reserveInstances(change->Particle, 1);
   // The bursts' pieces: four sparkles, two hit bursts, the falling tiles and a change of look.
   Burst::reservePieces(s, 128);
+  // Room for what gets parented in play: the staircase's steps, and the score texts on the body.
+  if (StepsParent) StepsParent->transform().reserveChildren(static_cast<size_t>(kTileCap));
+  transform().reserveChildren(transform().children().size() + 8);
+  if (Transform* holder = transform().child(0)) holder->reserveChildren(holder->children().size() + 8);
 }
 
 void Player::onStart() {

@@ -53,7 +53,7 @@ class TweenRef {
 
 class Tweens {
  public:
-  explicit Tweens(Trace* trace = nullptr) : trace_(trace) {}
+  explicit Tweens(Trace* trace = nullptr);
 
   TweenRef move(Transform& t, const Vec3& worldTarget, float duration);
   TweenRef moveLocal(Transform& t, const Vec3& localTarget, float duration);

@@ -80,9 +80,28 @@ int classFor(size_t bytes) {
   p.free[c] = f;
 }
 
+// Blocks on the lists from the start, so that the first pairs of a level (each kind of shape
+// meeting another for the first time, a ragdoll waking) find their blocks already made.
+[[maybe_unused]] void fillLists() {
+  Pool& p = pool();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  for (int c = 0; c < kClasses; ++c) {
+    const size_t size = kSmallest << c;
+    const int blocks = size <= 256 ? 1024 : size <= 1024 ? 256 : size <= 4096 ? 64 : size <= 65536 ? 16 : 0;
+    for (int i = 0; i < blocks; ++i) {
+      void* block = std::malloc(size);
+      if (!block) return;
+      auto* f = static_cast<FreeBlock*>(block);
+      f->next = p.free[c];
+      p.free[c] = f;
+    }
+  }
+}
+
 // Before main, so before Bullet has made any block: every block it frees came from take().
 #if !defined(BD_ADDRESS_SANITIZER)
 [[maybe_unused]] const bool installed = [] {
+  fillLists();
   btAlignedAllocSetCustom(&take, &give);
   return true;
 }();

@@ -9,7 +9,9 @@ namespace bd {
 
 AudioBackend::SourceId HeadlessAudio::addSource(const std::string& name) {
   const SourceId id = nextId_++;
-  sources_[id].name = name;
+  Source& s = sources_[id];
+  s.name = name;
+  s.voices.reserve(8);  // one-shots overlapping on one source, without growing in play
   return id;
 }
 

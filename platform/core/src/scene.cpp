@@ -207,6 +207,9 @@ GameObject* InstanceContext::find(std::string_view path) const {
 Scene::Scene(Engine& engine) : engine_(&engine) {
   // The components of a few instances being built at once, without growing while a level plays.
   specScratch_.reserve(64);
+  // Room for the burst pieces, texts and tiles a level has going at once, for the same reason.
+  pendingDestroy_.reserve(256);
+  flushScratch_.reserve(256);
 }
 
 Scene::~Scene() { clearAll(); }

@@ -60,6 +60,12 @@ Tweens::Tween* Tweens::findTween(uint64_t id) {
   return nullptr;
 }
 
+Tweens::Tweens(Trace* trace) : trace_(trace) {
+  // Room for what a level has moving at once, so that starting a tween in play allocates nothing.
+  tweens_.reserve(256);
+  completed_.reserve(64);
+}
+
 TweenRef Tweens::add(Tween t) {
   t.id = nextId_++;
   t.startFrame = frame_;

@@ -5,6 +5,7 @@
 
 #include "platform/animation/animation.h"
 #include "platform/core/core_fixtures.h"
+#include "platform/core/log.h"
 #include "platform/core/path.h"
 #include "platform/ui/src/ui_input.h"
 #include "platform/ui/ui.h"
@@ -90,6 +91,29 @@ TEST(SteadyFrame, AllocatesNothing) {
   EXPECT_EQ(engine.tweens().count(), 2000u);
   EXPECT_GT(scene.findObjectOfType<Runner>()->steer, 0.0f);
   EXPECT_EQ(figure.getComponent<Animator>()->currentState(), "Run");
+}
+
+// The game writes debug lines in play (a line at every trigger, the ad network's notices): an engine
+// that keeps no trace passes them on without copying them, one that does keeps every line.
+TEST(SteadyFrame, LogLinesCostNothingWithoutATrace) {
+  if (!testing::allocationsCounted()) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+  const std::string_view line = "HandleRewardedAdLoaded event received, longer than a short string";
+  Engine untraced;
+  long allocations = -1;
+  {
+    testing::AllocationCounter counter;
+    for (int i = 0; i < 10; ++i) logLine(line);
+    allocations = counter.count();
+  }
+  EXPECT_EQ(allocations, 0);
+
+  Engine traced;
+  std::vector<std::string> kept;
+  traced.trace().setSink([&](const TraceEvent& e) {
+    if (e.kind == "log") kept.push_back(std::get<std::string>(e.fields.at(0).second.value));
+  });
+  logLine(line);
+  EXPECT_EQ(kept, std::vector<std::string>{std::string(line)});
 }
 
 }  // namespace
