@@ -52,6 +52,7 @@ compile-clang: deps
 bench: build
 	cmake --build $(BUILD) --target bench_all -j $(JOBS)
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 $$(case $$b in *_content_load|*_level_build) echo $(INTERLEAVED);; esac); done
+	@echo "== a whole level's frames" && python3 tools/frame-stats/level_frames.py --app $(BUILD)/app/bullion-dash --level 20 --runs 5
 
 # Every level played by the self-playing strategies: the table, docs/levels.md and its chart.
 levels-report: build

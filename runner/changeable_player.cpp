@@ -29,8 +29,6 @@ void Changeable_Player::describe(Describer<Changeable_Player>& d) {
       .field("isChange", &Changeable_Player::isChange);
 }
 
-void Changeable_Player::onCreate() { scene().reserveInstances(Particle, 1); }
-
 void Changeable_Player::onStart() {
   if (!isChange) return;
   for (const MaterialPtr& m : PowerMaterial_List) engine().setMaterialFloat(*m, "_Fill", 1.0f);

@@ -23,7 +23,6 @@ class Changeable_Player : public Behaviour {
   Ref<GameManager> gameManager;
   bool isChange = false;     // reset the gauge materials on the first frame
 
-  void onCreate() override;
   void onStart() override;
   void onEnable() override;
 };

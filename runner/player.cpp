@@ -9,6 +9,7 @@
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
 #include "platform/render/rendering.h"
+#include "runner/changeable_player.h"
 #include "runner/enter.h"
 #include "runner/rag_doll.h"
 #include "runner/required.h"
@@ -109,6 +110,10 @@ void Player::onCreate() {
   s.reserveInstances(hurdleParticale, 2);
   s.reserveInstances(particale_GoldBar, 8);
   s.reserveInstances(Stepobject, 12);
+  // Each look's burst, shown when the runner changes to it (the looks wait inactive until then).
+  if (Changeable_Playerparent)
+    for (Transform* look : Changeable_Playerparent->children())
+      if (auto* change = look->gameObject().getComponent<Changeable_Player>()) s.reserveInstances(change->Particle, 1);
   // The bursts' pieces: four sparkles, two hit bursts, the falling tiles and a change of look.
   Burst::reservePieces(s, 128);
 }

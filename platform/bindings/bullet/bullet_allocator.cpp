@@ -43,7 +43,7 @@ int classFor(size_t bytes) {
   return c;
 }
 
-void* take(size_t size) {
+[[maybe_unused]] void* take(size_t size) {
   const size_t bytes = size + kHeader;
   const int c = classFor(bytes);
   void* block = nullptr;
@@ -65,7 +65,7 @@ void* take(size_t size) {
   return static_cast<char*>(block) + kHeader;
 }
 
-void give(void* memory) {
+[[maybe_unused]] void give(void* memory) {
   if (!memory) return;
   void* block = static_cast<char*>(memory) - kHeader;
   const int c = *static_cast<int*>(block);

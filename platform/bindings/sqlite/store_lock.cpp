@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include "platform/core/log.h"
 #include "platform/bindings/sqlite/sqlite_store.h"
@@ -51,14 +53,27 @@ class FileLock {
 class LockedStore final : public KeyValueStore {
  public:
   explicit LockedStore(const std::string& path) : lock_((checkStorePath(path), path)), inner_(openFileStore(path)) {}
-  int getInt(const std::string& key) override { return inner_->getInt(key); }
-  bool setInt(const std::string& key, int value) override { return inner_->setInt(key, value); }
+  // The lock makes this game the file's only writer while it plays, so a value once read stays
+  // true until this store writes it: the sounds read their switches on every play, from memory.
+  int getInt(const std::string& key) override {
+    if (auto it = read_.find(key); it != read_.end()) return it->second;
+    const int value = inner_->getInt(key);
+    read_.emplace(key, value);
+    return value;
+  }
+  bool setInt(const std::string& key, int value) override {
+    const bool kept = inner_->setInt(key, value);
+    // A value that could not be written is still read back for the rest of the run.
+    if (auto it = read_.find(key); it != read_.end()) it->second = value;
+    return kept;
+  }
   bool hasKey(const std::string& key) override { return inner_->hasKey(key); }
   std::vector<std::pair<std::string, int>> all() override { return inner_->all(); }
 
  private:
   FileLock lock_;  // taken before the file is opened, let go after it is closed
   std::unique_ptr<KeyValueStore> inner_;
+  std::map<std::string, int> read_;
 };
 
 }  // namespace

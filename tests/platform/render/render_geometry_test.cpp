@@ -357,7 +357,9 @@ TEST_F(RenderBatches, ARoadIsDrawnOnlyInTheStretchesThatMayShow) {
       const Vec4 clip = view.projection * view.view * Vec4(road[k], 1);
       seen |= clip.w > 0 && std::abs(clip.x) <= clip.w && std::abs(clip.y) <= clip.w && std::abs(clip.z) <= clip.w;
     }
-    if (seen) EXPECT_TRUE(i >= run.firstVertex && i < run.firstVertex + run.vertexCount) << "triangle " << i / 3;
+    if (seen) {
+      EXPECT_TRUE(i >= run.firstVertex && i < run.firstVertex + run.vertexCount) << "triangle " << i / 3;
+    }
   }
 }
 

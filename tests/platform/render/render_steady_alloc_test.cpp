@@ -106,7 +106,9 @@ TEST(RenderSteadyFrame, GatheringWhatAFrameDrawsAllocatesNothing) {
   EXPECT_EQ(list.roads().size(), 1u);
   EXPECT_LT(list.instanceCount(), 150u) << "the pieces behind the camera are left out";
   EXPECT_GT(uiQuads, font ? 10u : 1u) << "the bar's fill and, with a font, its text's glyphs";
-  if (font) EXPECT_GT(text.vertices().size(), 0u);
+  if (font) {
+    EXPECT_GT(text.vertices().size(), 0u);
+  }
 }
 
 }  // namespace

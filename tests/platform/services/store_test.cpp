@@ -288,6 +288,28 @@ TEST_F(StoreTest, OneGameAtATimeOnAStoreFile) {
   EXPECT_EQ(openLockedFileStore(file)->getInt("Level"), 4) << "free again once the first game ends";
 }
 
+// The game's store keeps what it read; what the game writes afterwards is what it reads next, also
+// when the write could not be kept in the file.
+TEST_F(StoreTest, AGameReadsBackEachOfItsWritesAfterAnEarlierRead) {
+  {
+    auto game = openLockedFileStore(file);
+    EXPECT_EQ(game->getInt("Sound"), 0);
+    EXPECT_TRUE(game->setInt("Sound", 1));
+    EXPECT_EQ(game->getInt("Sound"), 1) << "read, written, read again";
+    EXPECT_TRUE(game->setInt("Level", 3));
+    EXPECT_EQ(game->getInt("Level"), 3);
+  }
+  {
+    LogCapture log;
+    FullDisk full(fs::file_size(file));
+    auto game = openLockedFileStore(file);
+    EXPECT_EQ(game->getInt("Level"), 3) << "kept in the file";
+    EXPECT_FALSE(game->setInt("Level", 9));
+    EXPECT_EQ(game->getInt("Level"), 9) << "this run plays on with it";
+  }
+  EXPECT_EQ(openLockedFileStore(file)->getInt("Level"), 3);
+}
+
 // Keeps nothing: every write fails, as on a full disk.
 class RefusingStore final : public KeyValueStore {
  public:
