@@ -66,7 +66,7 @@ WindowedGame::WindowedGame(const Options& o, RunScript& script)
       window_(WindowOptions{o.width, o.height, "Bullion Dash", !o.fixedStep()}),
       content_(makeContent(o)),
       files_(windowedSaveFiles(o)) {
-  std::shared_ptr<const DiskCache> cache = files_.cache.empty() ? nullptr : std::make_shared<DiskCache>(files_.cache);
+  std::shared_ptr<const DiskCache> cache = files_.cache.empty() ? nullptr : std::make_shared<DiskCache>(files_.cache, baseDrawnDir());
   content_.setDrawingCache(cache);
   Font::setStandardCache(cache);
   GlRenderer& renderer = engine_.addModule<GlRenderer>(cache.get());

@@ -37,7 +37,7 @@ class Resources {
   // Reads a template ahead of its use, a piece in each of the frames to come (see stepAhead), so
   // that loading it later finds it ready. A template that cannot be read is left to its load,
   // which reports it. Asking for another drops the unfinished one, and so does stopReadingAhead.
-  virtual void readAhead(const std::string& path) { (void)path; }
+  virtual void readAhead(const std::string& /*path*/) {}
   virtual void stopReadingAhead() {}
   // One piece of the reading ahead (the file, its preparation, the engine's template); false once
   // nothing is left to read.

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "content_fixture.h"
+#include "platform/content/src/content_dirs.h"
 #include "platform/content/src/disk_cache.h"
 #include "platform/ui/src/font.h"
 #include "platform/ui/ui.h"
@@ -90,6 +91,26 @@ TEST_F(DiskCacheFiles, AFolderThatCannotBeWrittenKeepsNothingAndFailsNothing) {
   EXPECT_NO_THROW(cache.write("sprite A", 7, pixels.data(), pixels.size()));
   EXPECT_FALSE(cache.read("sprite A", 7, read));
   EXPECT_EQ(readFile(folder.root() / "cache"), "a file where the folder should be");
+}
+
+TEST_F(DiskCacheFiles, ShippedEntriesAreReadAfterTheFoldersOwnAndNeverWritten) {
+  const DiskCache maker(folder.root() / "shipped");
+  maker.write("sprite A", 7, pixels.data(), pixels.size());
+  const DiskCache shipped(folder.root() / "own", folder.root() / "shipped");
+  std::vector<uint8_t> read;
+  ASSERT_TRUE(shipped.read("sprite A", 7, read)) << "only shipped";
+  EXPECT_EQ(read, pixels);
+  EXPECT_FALSE(shipped.read("sprite A", 8, read)) << "a stale shipped entry";
+  const std::vector<uint8_t> own = bytesOf("drawn here");
+  shipped.write("sprite A", 8, own.data(), own.size());
+  ASSERT_TRUE(shipped.read("sprite A", 8, read)) << "the folder's own entry";
+  EXPECT_EQ(read, own);
+  ASSERT_TRUE(maker.read("sprite A", 7, read)) << "the shipped entry is left as it was";
+  EXPECT_EQ(read, pixels);
+  std::string bytes = readFile(maker.fileFor("sprite A"));
+  kDamages[4].apply(bytes);
+  writeFile(maker.fileFor("sprite A"), bytes);
+  EXPECT_FALSE(DiskCache(folder.root() / "none", folder.root() / "shipped").read("sprite A", 7, read)) << "a damaged shipped entry";
 }
 
 TEST(DiskCacheNames, NoNameReachesOutsideTheFolder) {
@@ -193,6 +214,24 @@ TEST_F(CachedSprites, AreDrawnAlsoWhenTheCacheCannotBeWritten) {
   content.write("cache", "in the way");
   EXPECT_EQ(drawnByANewRun(), drawn);
   EXPECT_EQ(drawnByANewRun(), drawn);
+}
+
+// What the build drew: every sprite of the game's content and its font, found without drawing.
+TEST(DrawnAtBuildTime, AreTheGameSpritesAndFontAsDrawnHere) {
+  TempContent scratch;
+  const auto cache = std::make_shared<DiskCache>(scratch.root() / "own", baseDrawnDir());
+  ContentResources shipped(ContentResources::baseRoots(), baseClipsDir());
+  shipped.setDrawingCache(cache);
+  ContentResources drawn(ContentResources::baseRoots(), baseClipsDir());
+  for (const char* path : {"Sprites/ButtonGreen", "Sprites/PopupPanel", "Sprites/Finish/Disc", "Sprites/PlayIcon"}) {
+    SCOPED_TRACE(path);
+    const ImageData* fromBuild = shipped.loadSprite(path)->picture();
+    const ImageData* here = drawn.loadSprite(path)->picture();
+    ASSERT_TRUE(fromBuild && here);
+    EXPECT_EQ(fromBuild->rgba, here->rgba);
+  }
+  EXPECT_EQ(Font::load(Font::standardFile(), cache.get())->atlas().rgba, Font::load(Font::standardFile())->atlas().rgba);
+  EXPECT_FALSE(std::filesystem::exists(scratch.root() / "own")) << "nothing had to be drawn, so nothing was written";
 }
 
 TEST(SpritesMadeInCode, AreDrawnByRenderAndOtherwisePlain) {

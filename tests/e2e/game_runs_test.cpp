@@ -170,7 +170,7 @@ TEST_F(GameRun, WhatAWindowDrawsIsKeptNextToTheStoreAndDrawsTheSameFromThere) {
   ASSERT_GT(drawnFresh.size(), 1000u);
   size_t entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(drawn)) entries += entry.path().extension() == ".cache";
-  EXPECT_GE(entries, 2u) << "a sprite and the glyph atlas at least";
+  EXPECT_GE(entries, 1u) << "what the build could not make: the driver's shader binaries";
   EXPECT_EQ(shoot("kept.png"), drawnFresh) << "from the cache";
   for (const auto& entry : std::filesystem::directory_iterator(drawn)) {
     std::string bytes = fileBytes(entry.path());

@@ -122,6 +122,7 @@ struct ReadAheadCase {
   void (GameManager::*op)();
   const char* readAhead;
   const char* built;
+  int storedBeforeTheBuild = -1;  // the store changed after the reading began (-1: left as it is)
 };
 
 class NextLevelReadAhead : public GameManagerTest, public ::testing::WithParamInterface<ReadAheadCase> {};
@@ -132,6 +133,7 @@ TEST_P(NextLevelReadAhead, NamesTheTemplateOfTheNextBuild) {
   start();
   game->prepareNextLevel();
   EXPECT_EQ(resources.readingAhead, c.readAhead);
+  if (c.storedBeforeTheBuild >= 0) store().setInt(keys::Level, c.storedBeforeTheBuild);
   const size_t from = events.size();
   std::invoke(c.op, *game);
   EXPECT_THAT(builds(from), ElementsAre(std::string("instantiate template=") + c.built));
@@ -145,7 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadAheadCase{"NextPastTheLastTemplateWraps", 20, &GameManager::NextLevel, "Levels/Level 6", "Levels/Level 6"},
                       ReadAheadCase{"StoredLevelOutOfRange", 36, &GameManager::NextLevel, "Levels/Level 6", "Levels/Level 6"},
                       ReadAheadCase{"SkipBuildsWhatWasReadAhead", 4, &GameManager::SkipLevel, "Levels/Level 6", "Levels/Level 6"},
-                      ReadAheadCase{"RestartDropsIt", 4, &GameManager::RestartGame, "Levels/Level 6", "Levels/Level 5"}),
+                      ReadAheadCase{"RestartDropsIt", 4, &GameManager::RestartGame, "Levels/Level 6", "Levels/Level 5"},
+                      ReadAheadCase{"StoredLevelChangedOutOfRangeDropsIt", 4, &GameManager::NextLevel, "Levels/Level 6",
+                                    "Levels/Level 21", 99}),
     [](const ::testing::TestParamInfo<ReadAheadCase>& i) { return std::string(i.param.name); });
 
 TEST_F(GameManagerTest, TheWinScreenOpeningStartsReadingTheNextLevel) {

@@ -15,6 +15,7 @@ std::filesystem::path& clipsDir() {
 
 std::filesystem::path baseContentDir() { return contentDir(); }
 std::filesystem::path baseClipsDir() { return clipsDir(); }
+std::filesystem::path baseDrawnDir() { return BD_DRAWN_DIR; }
 
 void relocateBaseDirs(std::filesystem::path content, std::filesystem::path clips) {
   contentDir() = std::move(content);

@@ -7,6 +7,8 @@ namespace bd {
 
 std::filesystem::path baseContentDir();
 std::filesystem::path baseClipsDir();
+// The sprites and glyph atlas the build drew, as cache entries (see DiskCache).
+std::filesystem::path baseDrawnDir();
 // From now on the base content and clips are looked for in these folders.
 void relocateBaseDirs(std::filesystem::path content, std::filesystem::path clips);
 

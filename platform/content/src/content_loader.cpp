@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/audio/audio.h"
@@ -133,12 +134,9 @@ std::shared_ptr<const PreparedNode> ContentResources::prepare(const std::string&
   loading_.push_back(path);
   std::shared_ptr<const PreparedNode> node;
   try {
-    if (read) {
-      node = std::make_shared<const PreparedNode>(readTemplate(read->value(), read->file, *this));
-    } else {
-      const Body b = readContentFile(path, "template");
-      node = std::make_shared<const PreparedNode>(readTemplate(b.value(), b.file, *this));
-    }
+    std::optional<Body> own;
+    const Body& b = read ? *read : own.emplace(readContentFile(path, "template"));
+    node = std::make_shared<const PreparedNode>(readTemplate(b.value(), b.file, *this));
   } catch (const ContentError& e) {
     loading_.pop_back();
     if (loading_.empty())
@@ -359,6 +357,7 @@ bool ContentResources::stepAhead() {
     }
     loadTemplate(ahead.path);
   } catch (const std::exception&) {
+    // left to the load
   }
   ahead_.reset();
   return false;

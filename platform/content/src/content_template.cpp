@@ -440,8 +440,9 @@ class TemplateReader {
       const PreparedField* targets = nullptr;
       const PreparedField* operations = nullptr;
       for (const PreparedField& f : c.fields) {
-        if (f.info->name == "targets" && f.info->list && f.info->kind == FieldKind::Object) targets = &f;
-        if (f.info->name == "operations" && f.info->list && f.info->kind == FieldKind::String) operations = &f;
+        if (!f.info->list) continue;  // most fields: no name to compare
+        if (f.info->kind == FieldKind::Object && f.info->name == "targets") targets = &f;
+        if (f.info->kind == FieldKind::String && f.info->name == "operations") operations = &f;
       }
       if (targets || operations) checkBinding(root, c, targets, operations);
     }

@@ -29,6 +29,30 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// Named by a hash, so no name can reach outside the folder.
+std::string fileName(const std::string& name) {
+  char file[32];
+  std::snprintf(file, sizeof file, "%016llx.cache", static_cast<unsigned long long>(cacheHash(name.data(), name.size())));
+  return file;
+}
+
+bool readEntry(const std::filesystem::path& path, uint64_t key, std::vector<uint8_t>& bytes) {
+  const File file(std::fopen(path.c_str(), "rb"));
+  if (!file) return false;
+  Header h;
+  if (std::fread(&h, sizeof h, 1, file.get()) != 1) return false;
+  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.key != key) return false;
+  // A size past what the file holds is damage, not a reason to reserve memory.
+  if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
+  const long end = std::ftell(file.get());
+  if (end < 0 || static_cast<uint64_t>(end) != sizeof h + h.size || std::fseek(file.get(), sizeof h, SEEK_SET) != 0) return false;
+  std::vector<uint8_t> read(h.size);
+  if (std::fread(read.data(), 1, read.size(), file.get()) != read.size() || cacheHash(read.data(), read.size()) != h.checksum)
+    return false;
+  bytes = std::move(read);
+  return true;
+}
+
 }  // namespace
 
 uint64_t cacheHash(const void* data, size_t size, uint64_t seed) {
@@ -47,28 +71,10 @@ uint64_t cacheHash(const void* data, size_t size, uint64_t seed) {
   return ((h ^ size) * kPrime) ^ (h >> 33);
 }
 
-std::filesystem::path DiskCache::fileFor(const std::string& name) const {
-  // Named by a hash, so no name can reach outside the folder.
-  char file[32];
-  std::snprintf(file, sizeof file, "%016llx.cache", static_cast<unsigned long long>(cacheHash(name.data(), name.size())));
-  return folder_ / file;
-}
+std::filesystem::path DiskCache::fileFor(const std::string& name) const { return folder_ / fileName(name); }
 
 bool DiskCache::read(const std::string& name, uint64_t key, std::vector<uint8_t>& bytes) const {
-  const File file(std::fopen(fileFor(name).c_str(), "rb"));
-  if (!file) return false;
-  Header h;
-  if (std::fread(&h, sizeof h, 1, file.get()) != 1) return false;
-  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.key != key) return false;
-  // A size past what the file holds is damage, not a reason to reserve memory.
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
-  const long end = std::ftell(file.get());
-  if (end < 0 || static_cast<uint64_t>(end) != sizeof h + h.size || std::fseek(file.get(), sizeof h, SEEK_SET) != 0) return false;
-  std::vector<uint8_t> read(h.size);
-  if (std::fread(read.data(), 1, read.size(), file.get()) != read.size() || cacheHash(read.data(), read.size()) != h.checksum)
-    return false;
-  bytes = std::move(read);
-  return true;
+  return readEntry(fileFor(name), key, bytes) || (!shipped_.empty() && readEntry(shipped_ / fileName(name), key, bytes));
 }
 
 void DiskCache::write(const std::string& name, uint64_t key, const void* bytes, size_t size) const {

@@ -4,7 +4,8 @@
 // file named after a hash of the entry's name, holding the key of what it was made from and a
 // checksum of its bytes: a file that is missing, stale (another key), short or damaged reads as
 // missing, and its maker makes it again and rewrites it. The cache never changes what is drawn:
-// it only gives back what making it gave.
+// it only gives back what making it gave. Entries made at build time (shipped with the game, read
+// only) are a second place to look: what does not depend on the machine is then never made at all.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -15,9 +16,11 @@ namespace bd {
 
 class DiskCache {
  public:
-  explicit DiskCache(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  explicit DiskCache(std::filesystem::path folder, std::filesystem::path shipped = {})
+      : folder_(std::move(folder)), shipped_(std::move(shipped)) {}
 
-  // The bytes kept for name when they were made from key; false when there are none to trust.
+  // The bytes kept for name when they were made from key, in the folder or else among the shipped
+  // entries; false when there are none to trust.
   bool read(const std::string& name, uint64_t key, std::vector<uint8_t>& bytes) const;
   // Keeps bytes for name and key. A folder that cannot be written only means nothing is kept.
   void write(const std::string& name, uint64_t key, const void* bytes, size_t size) const;
@@ -27,6 +30,7 @@ class DiskCache {
 
  private:
   std::filesystem::path folder_;
+  std::filesystem::path shipped_;
 };
 
 // A 64-bit hash for cache keys and checksums: eight bytes at a time in four lanes, so a megabyte

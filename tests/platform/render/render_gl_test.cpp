@@ -193,7 +193,10 @@ class ProgramBinaries : public RenderGl {
     glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
     return formats > 0;
   }
-  const std::filesystem::path folder = std::filesystem::path(BD_BINARY_DIR) / "program-binaries-test";
+  // A folder per test: ctest runs the tests of this fixture side by side.
+  const std::filesystem::path folder = std::filesystem::path(BD_BINARY_DIR) /
+                                       (std::string("program-binaries-") +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
   void SetUp() override { std::filesystem::remove_all(folder); }
   void TearDown() override { std::filesystem::remove_all(folder); }
 };
