@@ -73,6 +73,8 @@ class Transform {
   int childCount() const { return static_cast<int>(children_.size()); }
   Transform* child(int index) const;  // null when out of range
   const std::vector<Transform*>& children() const { return children_; }
+  // Room for this many children, for an object about to get them (a burst's pieces).
+  void reserveChildren(size_t count) { children_.reserve(count); }
   int siblingIndex() const;
   bool isChildOf(const Transform& ancestor) const;
   // Re-parents (null: to the scene root). With keepWorldPose the world position, rotation and
@@ -314,7 +316,7 @@ class InstanceContext {
 
 class Scene {
  public:
-  explicit Scene(Engine& engine) : engine_(&engine) {}
+  explicit Scene(Engine& engine);
   ~Scene();
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;

@@ -15,14 +15,17 @@ BD_REGISTER(Burst)
 namespace {
 // Every piece is an object of its own for its whole lifetime.
 constexpr int kMaxBurstPieces = 1000;
+constexpr size_t kMaxSpareLists = 64;
 // The piece lists of bursts that are gone, kept for their capacity: bursts come and go all through
 // a level, and a new one takes a list instead of allocating its own.
 std::vector<std::vector<Burst::Piece>>& spareLists() {
-  static std::vector<std::vector<Burst::Piece>> lists;
+  static std::vector<std::vector<Burst::Piece>> lists = [] {
+    std::vector<std::vector<Burst::Piece>> kept;
+    kept.reserve(kMaxSpareLists);
+    return kept;
+  }();
   return lists;
 }
-constexpr size_t kMaxSpareLists = 64;
-
 std::string countProblem(const int& count) {
   if (count >= 0 && count <= kMaxBurstPieces) return "";
   return "a burst has 0 to " + std::to_string(kMaxBurstPieces) + " pieces, not " + std::to_string(count);
@@ -71,6 +74,7 @@ void Burst::onCreate() {
     lists.erase(lists.begin() + static_cast<long>(best));
   }
   pieces_.reserve(static_cast<size_t>(std::max(count, 0)));
+  transform().reserveChildren(transform().children().size() + static_cast<size_t>(std::max(count, 0)));
   for (int i = 0; i < count; ++i) {
     GameObject& o = makePiece(i);
     Piece p;

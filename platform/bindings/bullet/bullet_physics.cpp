@@ -23,6 +23,8 @@ BulletPhysics::Impl::Impl() {
   world.getSolverInfo().m_numIterations = 20;
   // Sleeping statics keep their boxes; whatever moves refreshes its own.
   world.setForceUpdateAllAabbs(false);
+  // Room for the overlaps of a busy moment, so that the lists do not grow while a level plays.
+  for (auto* list : {&pairs, &current, &entered, &exited}) list->reserve(kTriggerPairRoom);
 }
 
 BulletPhysics::Impl::~Impl() {

@@ -181,6 +181,7 @@ struct BulletPhysics::Impl {
   bool reattachAll = false;
   std::vector<const Transform*> chainScratch;  // a collider's chain as found again, before it is kept
 
+  static constexpr size_t kTriggerPairRoom = 64;
   std::vector<bullet::TriggerPair> pairs;  // overlapping after the last step
   std::vector<bullet::TriggerPair> current, entered, exited;
   std::vector<bullet::BodyEntry*> writeOrder;

@@ -23,6 +23,8 @@ Handle acquire() {
     return Handle{index, t.generations[index]};
   }
   t.generations.push_back(1);
+  // Every slot may be free at once: room made now means releasing never allocates.
+  if (t.freeSlots.capacity() < t.generations.capacity()) t.freeSlots.reserve(t.generations.capacity());
   return Handle{static_cast<uint32_t>(t.generations.size() - 1), 1};
 }
 

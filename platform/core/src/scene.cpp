@@ -204,6 +204,11 @@ GameObject* InstanceContext::find(std::string_view path) const {
 
 // ---- Scene --------------------------------------------------------------------------------------
 
+Scene::Scene(Engine& engine) : engine_(&engine) {
+  // The components of a few instances being built at once, without growing while a level plays.
+  specScratch_.reserve(64);
+}
+
 Scene::~Scene() { clearAll(); }
 
 template <class F>
