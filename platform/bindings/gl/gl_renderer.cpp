@@ -214,7 +214,7 @@ void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& vi
     for (const Batch* b : list_.batches()) {
       if ((b->material->color.a < 1) != clear) continue;
       const GpuMesh& mesh = meshFor(b->mesh);
-      draws.push_back({&mesh, b->material, b->mesh.shape, 0, static_cast<size_t>(mesh.vertexCount), instanceData_.size(), b->instances.size()});
+      draws.push_back({&mesh, b->material, b->mesh.shape, 0, static_cast<size_t>(mesh.indexCount), instanceData_.size(), b->instances.size()});
       instanceData_.insert(instanceData_.end(), b->instances.begin(), b->instances.end());
     }
     for (const RoadDraw& r : list_.roads()) {
@@ -255,7 +255,8 @@ void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& vi
     setShading(*d.material, d.shape);
     glBindVertexArray(d.mesh->vao);
     bindInstances(d.firstInstance);
-    glDrawArraysInstanced(GL_TRIANGLES, static_cast<GLint>(d.firstVertex), static_cast<GLsizei>(d.vertexCount), static_cast<GLsizei>(d.instances));
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(d.indexCount), GL_UNSIGNED_INT, byteOffset(d.firstIndex * sizeof(uint32_t)),
+                            static_cast<GLsizei>(d.instances));
     ++stats_.drawCalls;
   }
   glDepthMask(GL_TRUE);
@@ -325,12 +326,16 @@ const GlRenderer::RoadMesh& GlRenderer::roadFor(const MeshRenderer& renderer) {
 }
 
 void GlRenderer::uploadMesh(GpuMesh& mesh, const std::vector<Vec3>& positions) {
-  const std::vector<Vec3> vertices = withFaceNormals(positions);
+  const IndexedMesh indexed = indexedWithFaceNormals(positions);
   glGenVertexArrays(1, &mesh.vao);
   glGenBuffers(1, &mesh.vbo);
+  glGenBuffers(1, &mesh.ebo);
   glBindVertexArray(mesh.vao);
   glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vec3)), vertices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexed.vertices.size() * sizeof(Vec3)), indexed.vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ebo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexed.indices.size() * sizeof(uint32_t)), indexed.indices.data(),
+               GL_STATIC_DRAW);
   constexpr GLsizei stride = 2 * sizeof(Vec3);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, byteOffset(0));
@@ -340,7 +345,7 @@ void GlRenderer::uploadMesh(GpuMesh& mesh, const std::vector<Vec3>& positions) {
     glEnableVertexAttribArray(a);
     glVertexAttribDivisor(a, 1);
   }
-  mesh.vertexCount = static_cast<GLsizei>(vertices.size() / 2);
+  mesh.indexCount = static_cast<GLsizei>(indexed.indices.size());
 }
 
 void GlRenderer::bindInstances(size_t firstInstance) {
@@ -355,6 +360,7 @@ void GlRenderer::bindInstances(size_t firstInstance) {
 void GlRenderer::freeMesh(GpuMesh& mesh) {
   if (mesh.vao) glDeleteVertexArrays(1, &mesh.vao);
   if (mesh.vbo) glDeleteBuffers(1, &mesh.vbo);
+  if (mesh.ebo) glDeleteBuffers(1, &mesh.ebo);
   mesh = GpuMesh{};
 }
 

@@ -41,8 +41,8 @@ class GlRenderer : public Module {
 
  private:
   struct GpuMesh {
-    GLuint vao = 0, vbo = 0;
-    GLsizei vertexCount = 0;
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    GLsizei indexCount = 0;
   };
   struct RoadMesh {
     GpuMesh mesh;
@@ -56,7 +56,7 @@ class GlRenderer : public Module {
     const GpuMesh* mesh;
     const Material* material;
     MeshShape shape;
-    size_t firstVertex, vertexCount;
+    size_t firstIndex, indexCount;  // three a triangle, in the order of the mesh's triangle list
     size_t firstInstance, instances;
   };
   struct MeshKeyHash {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
+#include <utility>
 
 namespace bd {
 
@@ -136,17 +139,43 @@ std::vector<Vec3> buildRoadMesh(const std::vector<Vec3>& samples, float width, c
   return out;
 }
 
-std::vector<Vec3> withFaceNormals(const std::vector<Vec3>& positions) {
-  std::vector<Vec3> out;
-  out.reserve(positions.size() * 2);
+namespace {
+
+struct Vec3Hash {
+  size_t operator()(const Vec3& v) const {
+    const std::hash<float> h;
+    return h(v.x) * 73856093u ^ h(v.y) * 19349663u ^ h(v.z) * 83492791u;
+  }
+};
+struct PlaceAndNormalHash {
+  size_t operator()(const std::pair<Vec3, Vec3>& k) const { return Vec3Hash()(k.first) * 31u ^ Vec3Hash()(k.second); }
+};
+
+}  // namespace
+
+IndexedMesh indexedWithFaceNormals(const std::vector<Vec3>& positions) {
+  IndexedMesh mesh;
+  std::unordered_map<Vec3, uint32_t, Vec3Hash> atPlace;                            // any vertex there
+  std::unordered_map<std::pair<Vec3, Vec3>, uint32_t, PlaceAndNormalHash> withNormal;  // one with this normal
+  auto add = [&](const Vec3& place, const Vec3& normal) {
+    const auto index = static_cast<uint32_t>(mesh.vertices.size() / 2);
+    mesh.vertices.push_back(place);
+    mesh.vertices.push_back(normal);
+    atPlace.emplace(place, index);
+    withNormal.emplace(std::pair{place, normal}, index);
+    return index;
+  };
+  mesh.indices.reserve(positions.size() / 3 * 3);
   for (size_t i = 0; i + 2 < positions.size(); i += 3) {
     const Vec3 normal = glm::normalize(glm::cross(positions[i + 1] - positions[i], positions[i + 2] - positions[i]));
-    for (size_t k = i; k < i + 3; ++k) {
-      out.push_back(positions[k]);
-      out.push_back(normal);
+    for (size_t k = i; k < i + 2; ++k) {
+      const auto it = atPlace.find(positions[k]);
+      mesh.indices.push_back(it != atPlace.end() ? it->second : add(positions[k], normal));
     }
+    const auto it = withNormal.find(std::pair{positions[i + 2], normal});
+    mesh.indices.push_back(it != withNormal.end() ? it->second : add(positions[i + 2], normal));
   }
-  return out;
+  return mesh;
 }
 
 Vec3 primitiveScale(MeshShape shape, const Vec3& size) {

@@ -1,6 +1,7 @@
 #pragma once
 // Vertex positions of the primitive meshes, three per triangle (a, b, c) with cross(b - a, c - a)
 // pointing out of the surface. Lighting is flat: the renderer gives each vertex its face's normal.
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -15,8 +16,15 @@ std::vector<Vec3> buildPrimitiveMesh(MeshShape shape, float heightOverDiameter =
 // A flat strip of the given width along world-space path samples, facing up.
 std::vector<Vec3> buildRoadMesh(const std::vector<Vec3>& samples, float width, const Vec3& offset);
 
-// The vertices as the renderer uploads them: each position followed by its face's unit normal.
-std::vector<Vec3> withFaceNormals(const std::vector<Vec3>& positions);
+// A triangle list as the renderer uploads it: vertices (each position followed by a unit normal)
+// and three indices per triangle, in the list's order and winding. A triangle's last vertex, the one
+// flat shading takes, carries that face's normal; its other corners share any vertex at their
+// place, so far fewer vertices are shaded than three a triangle.
+struct IndexedMesh {
+  std::vector<Vec3> vertices;
+  std::vector<uint32_t> indices;
+};
+IndexedMesh indexedWithFaceNormals(const std::vector<Vec3>& positions);
 
 // The scale that turns the unit mesh into a renderer's size.
 Vec3 primitiveScale(MeshShape shape, const Vec3& size);

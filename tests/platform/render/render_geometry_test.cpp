@@ -59,6 +59,30 @@ TEST(RenderMeshes, EveryFaceOfTheClosedShapesPointsOutward) {
   }
 }
 
+TEST(RenderMeshes, AnIndexedMeshKeepsEveryTriangleAndGivesItsLastCornerTheFaceNormal) {
+  std::vector<Vec3> road;
+  for (int z = 0; z < 20; ++z) road.push_back(Vec3(std::sin(z * 0.3f) * 5, 0, z));
+  const std::vector<Vec3> meshes[] = {buildPrimitiveMesh(MeshShape::Box), buildPrimitiveMesh(MeshShape::Sphere),
+                                      buildPrimitiveMesh(MeshShape::Cylinder), buildPrimitiveMesh(MeshShape::Capsule, 2.5f),
+                                      buildRoadMesh(road, 4, Vec3(0))};
+  for (const std::vector<Vec3>& list : meshes) {
+    SCOPED_TRACE(list.size());
+    const IndexedMesh m = indexedWithFaceNormals(list);
+    ASSERT_EQ(m.indices.size(), list.size());
+    const size_t vertices = m.vertices.size() / 2;
+    EXPECT_LT(vertices, list.size() * 2 / 3) << "corners are shared";
+    for (size_t i = 0; i < list.size(); ++i) {
+      ASSERT_LT(m.indices[i], vertices);
+      ASSERT_EQ(m.vertices[m.indices[i] * 2], list[i]) << "corner " << i << " in its place and order";
+    }
+    for (size_t i = 0; i < list.size(); i += 3) {
+      const Vec3 normal = m.vertices[m.indices[i + 2] * 2 + 1];
+      EXPECT_NEAR(glm::length(normal), 1, 1e-5f);
+      EXPECT_GT(glm::dot(normal, faceNormal(list, i)), 0.999f * glm::length(faceNormal(list, i))) << "triangle " << i / 3;
+    }
+  }
+}
+
 TEST(RenderMeshes, PlaneAndRoadFaceUpAndTheRoadHasItsWidth) {
   const std::vector<Vec3> plane = buildPrimitiveMesh(MeshShape::Plane);
   ASSERT_EQ(plane.size(), 6u);
