@@ -13,6 +13,7 @@ function(bd_node_program target)
 endfunction()
 
 # Tests that need what node lacks: an audio device for the mixer, a child process for the content
-# checker's command line, and file permissions, locks and special files, which emscripten's file
-# system does not carry over from the host.
-set(BD_NODE_SKIPPED_TESTS "MixerAudio.*:ContentCheckTool.*:StoreTest.APathThatIsNotARegularFileIsRefusedAndLeftAlone:StoreTest.AStoreHeldByAnotherWriterIsWaitedForThenLeftAsItIs:StoreTest.AStoreThatCannotBeWrittenIsLeftAsItIsAndPlayedFromWhatItHolds:StoreTest.OneGameAtATimeOnAStoreFile:ContentCheck.AnEntryThatCannotBeLookedAtAndAFolderThatCannotBeReadAreReportedAndTheCheckGoesOn")
+# checker's command line, and file permissions, locks, size limits and special files, which
+# emscripten's file system does not carry over from the host; and the sprites drawn at build time,
+# which the web build does without (a browser draws as it goes).
+set(BD_NODE_SKIPPED_TESTS "MixerAudio.*:ContentCheckTool.*:DrawnAtBuildTime.*:StoreTest.APathThatIsNotARegularFileIsRefusedAndLeftAlone:StoreTest.AStoreHeldByAnotherWriterIsWaitedForThenLeftAsItIs:StoreTest.AStoreThatCannotBeWrittenIsLeftAsItIsAndPlayedFromWhatItHolds:StoreTest.AGameReadsBackEachOfItsWritesAfterAnEarlierRead:StoreTest.OneGameAtATimeOnAStoreFile:ContentCheck.AnEntryThatCannotBeLookedAtAndAFolderThatCannotBeReadAreReportedAndTheCheckGoesOn")
