@@ -12,6 +12,7 @@
 
 namespace bd {
 namespace {
+constexpr int kClipRate = 22050;  // the rate the clip synthesiser writes
 constexpr int kStartChannels = 32;
 constexpr int kMaxChannels = 256;
 
@@ -85,7 +86,10 @@ MixerAudio::MixerAudio() : impl_(std::make_unique<Impl>()) {
     logLine(std::string("audio: no audio device (") + SDL_GetError() + "); the game runs silent");
     return;
   }
-  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+  // Opened at the rate the clips are made at, so that loading a clip copies its samples instead
+  // of resampling them (an 18 s music clip took 30 ms to load at 44.1 kHz); the device converts
+  // as it plays. 512 frames keep the latency of 1024 at 44.1 kHz.
+  if (Mix_OpenAudio(kClipRate, MIX_DEFAULT_FORMAT, 2, 512) != 0) {
     logLine(std::string("audio: no audio device (") + Mix_GetError() + "); the game runs silent");
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;

@@ -1,4 +1,5 @@
 // The SDL2_mixer backend on SDL's dummy audio driver, and the silent game without a device.
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,6 +60,21 @@ TEST(MixerAudio, PlaysLoopsAndOneShotsPerSourceOnTheDummyDevice) {
 
   audio.removeSource(music);
   EXPECT_FALSE(audio.isPlaying(music));
+}
+
+// A clip made at the device's own rate loads as a copy of its samples; at any other rate the mixer
+// resamples the whole clip on its first play, which took 30 ms for a music clip mid-run.
+TEST(MixerAudio, TheDeviceRunsAtTheRateTheClipsAreMadeAt) {
+  EnvGuard driver("SDL_AUDIODRIVER", "dummy");
+  MixerAudio audio;
+  ASSERT_TRUE(audio.deviceOpen());
+  int frequency = 0;
+  Uint16 format = 0;
+  int channels = 0;
+  ASSERT_NE(Mix_QuerySpec(&frequency, &format, &channels), 0);
+  const auto info = readWavInfo(synthesised("Pool_Bg")->file);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(frequency, info->sampleRate);
 }
 
 TEST(MixerAudio, ManyOneShotsFindChannels) {
