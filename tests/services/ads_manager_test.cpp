@@ -211,25 +211,21 @@ TEST_F(AdsManagerTest, TheClaimIsOncePerWinAndTriplesThatWinsBankedReward) {
   seconds(1.0f);
   GameObject& runner = scene.createObject("Runner");
   Behaviour& host = runner.addComponent<SequenceHostForAds>();
-  ui->Coin = 10;
-  ui->Multiplier = 3;
-  host.startSequence(ui->win());
-  seconds(5.8f);
-  ASSERT_EQ(store().getInt(keys::CoinBarUp), 30);
-  ui->Claim3xfun();
-  network.finishCountdown();
-  network.closeVideo();
-  seconds(1.0f);
+  // Wins with the reward and multiplier given, checks the banked total, then claims with a video.
+  const auto winThenClaim = [&](int coin, int multiplier, int banked) {
+    ui->Coin = coin;
+    ui->Multiplier = multiplier;
+    host.startSequence(ui->win());
+    seconds(5.8f);
+    ASSERT_EQ(store().getInt(keys::CoinBarUp), banked);
+    ui->Claim3xfun();
+    network.finishCountdown();
+    network.closeVideo();
+    seconds(1.0f);
+  };
+  ASSERT_NO_FATAL_FAILURE(winThenClaim(10, 3, 30));
   EXPECT_EQ(store().getInt(keys::CoinBarUp), 30 + 90);
-  ui->Coin = 7;
-  ui->Multiplier = 1;
-  host.startSequence(ui->win());
-  seconds(5.8f);
-  ASSERT_EQ(store().getInt(keys::CoinBarUp), 127);
-  ui->Claim3xfun();
-  network.finishCountdown();
-  network.closeVideo();
-  seconds(1.0f);
+  ASSERT_NO_FATAL_FAILURE(winThenClaim(7, 1, 127));
   EXPECT_EQ(store().getInt(keys::CoinBarUp), 127 + 21);
 }
 

@@ -10,6 +10,8 @@
 
 #include "platform/core/allocations.h"
 
+// Under AddressSanitizer Bullet keeps its own allocator, so nothing of this file is built.
+#if !defined(BD_ADDRESS_SANITIZER)
 namespace bd::bullet {
 
 namespace {
@@ -43,7 +45,7 @@ int classFor(size_t bytes) {
   return c;
 }
 
-[[maybe_unused]] void* take(size_t size) {
+void* take(size_t size) {
   const size_t bytes = size + kHeader;
   const int c = classFor(bytes);
   void* block = nullptr;
@@ -65,7 +67,7 @@ int classFor(size_t bytes) {
   return static_cast<char*>(block) + kHeader;
 }
 
-[[maybe_unused]] void give(void* memory) {
+void give(void* memory) {
   if (!memory) return;
   void* block = static_cast<char*>(memory) - kHeader;
   const int c = *static_cast<int*>(block);
@@ -82,7 +84,7 @@ int classFor(size_t bytes) {
 
 // Blocks on the lists from the start, so that the first pairs of a level (each kind of shape
 // meeting another for the first time, a ragdoll waking) find their blocks already made.
-[[maybe_unused]] void fillLists() {
+void fillLists() {
   Pool& p = pool();
   std::lock_guard<std::mutex> lock(p.mutex);
   for (int c = 0; c < kClasses; ++c) {
@@ -99,14 +101,13 @@ int classFor(size_t bytes) {
 }
 
 // Before main, so before Bullet has made any block: every block it frees came from take().
-#if !defined(BD_ADDRESS_SANITIZER)
 [[maybe_unused]] const bool installed = [] {
   fillLists();
   btAlignedAllocSetCustom(&take, &give);
   return true;
 }();
-#endif
 
 }  // namespace
 
 }  // namespace bd::bullet
+#endif
