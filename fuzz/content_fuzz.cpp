@@ -98,12 +98,10 @@ void load(Kind kind, std::string_view text) {
       resources().loadMaterial("M");
       return;
     case Sprite:
-      write("S.json", text);
-      resources().loadSprite("S");
-      return;
     case Picture:
-      write("S.png", text);
-      resources().loadSprite("S");
+      // Described sprites are drawn when first shown, so the picture is asked for.
+      write(kind == Sprite ? "S.json" : "S.png", text);
+      resources().loadSprite("S")->picture();
       return;
     case Animator:
       bd::AnimatorController::parse(text, "fuzz.json");

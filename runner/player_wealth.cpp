@@ -123,7 +123,7 @@ void Player::endScoreRise(Handle risen, bool positive) {
   // ends with it and must not reset the total or remove its successor. A live text that was not
   // replaced is the current one of its kind.
   Ref<Transform>& current = positive ? PositiveText : NegativeText;
-  if (!handles::alive(risen) || !current || current->gameObject().handle() != risen || current->gameObject().destroyPending()) return;
+  if (!current || current->gameObject().handle() != risen || current->gameObject().destroyPending()) return;
   value = 0;
   scene().destroy(current->gameObject());
 }

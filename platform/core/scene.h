@@ -219,7 +219,7 @@ class GameObject : public Object {
   template <class T>
   std::vector<T*> getComponentsInChildren(bool includeInactive = false) {
     std::vector<T*> out;
-    collectInChildren<T>(*this, includeInactive, out);
+    forEachComponentInChildren<T>(includeInactive, [&](T& c) { out.push_back(&c); });
     return out;
   }
   template <class T>
@@ -245,12 +245,6 @@ class GameObject : public Object {
   friend class Scene;
   friend class Transform;
   friend class Behaviour;
-  template <class T>
-  static void collectInChildren(GameObject& o, bool includeInactive, std::vector<T*>& out) {
-    if (!includeInactive && !o.activeInHierarchy()) return;
-    o.getComponents<T>(out);
-    for (Transform* c : o.transform_.children()) collectInChildren<T>(c->gameObject(), includeInactive, out);
-  }
   void refreshActive(bool parentActive);
   std::unique_ptr<Component> takeSpareComponent(const TypeInfo& type);
 

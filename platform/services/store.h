@@ -2,6 +2,7 @@
 // The key-value store: signed 32-bit integers by case-sensitive string key, 0 when absent. Every
 // write is committed at once; there is no flush. A write the store cannot keep (a full disk) is
 // still read back for the rest of the run, and setInt says it was not kept.
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,8 +23,10 @@ class KeyValueStore {
   virtual std::vector<std::pair<std::string, int>> all() = 0;
 };
 
-// Kept in memory only (tests, and the fallback when no file can be had).
-std::unique_ptr<KeyValueStore> makeMemoryStore();
+// Kept in memory only (tests, and the fallback when no file can be had), starting from the values
+// given. With keepsWrites false every write is still read back but reported as not kept (a store
+// file that cannot be written, played from what it held).
+std::unique_ptr<KeyValueStore> makeMemoryStore(std::map<std::string, int> values = {}, bool keepsWrites = true);
 
 // Wraps a store so that every write is also recorded in the trace (with "ok": false when it
 // failed).

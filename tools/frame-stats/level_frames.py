@@ -15,16 +15,13 @@ import subprocess
 import sys
 import tempfile
 
+from summarise import percentile
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 GOOD_RUN = os.path.join(HERE, "..", "level-gen", "good_run.py")
 FIRST_FRAME = 3  # frame 2 builds the level
 ALLOCATION_BUDGET = 64
 CARELESS_SECONDS = 25  # long enough for the runner to reach its crash
-
-
-def percentile(sorted_values, p):
-    rank = max(1, -(-len(sorted_values) * p // 100))
-    return sorted_values[int(rank) - 1]
 
 
 def play(app, level, scenario, seconds, folder, tag):

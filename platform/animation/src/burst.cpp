@@ -73,8 +73,8 @@ void Burst::onCreate() {
     pieces_ = std::move(lists[best]);
     lists.erase(lists.begin() + static_cast<long>(best));
   }
-  pieces_.reserve(static_cast<size_t>(std::max(count, 0)));
-  transform().reserveChildren(transform().children().size() + static_cast<size_t>(std::max(count, 0)));
+  pieces_.reserve(wanted);
+  transform().reserveChildren(transform().children().size() + wanted);
   for (int i = 0; i < count; ++i) {
     GameObject& o = makePiece(i);
     Piece p;

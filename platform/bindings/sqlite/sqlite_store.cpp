@@ -139,26 +139,6 @@ class SqliteStore final : public KeyValueStore {
   bool reported_ = false;
 };
 
-// The values of a store file that cannot be written, kept in memory for the run: every write is
-// read back but reported as not kept.
-class UnwritableStore final : public KeyValueStore {
- public:
-  explicit UnwritableStore(std::map<std::string, int> values) : values_(std::move(values)) {}
-  int getInt(const std::string& key) override {
-    auto it = values_.find(key);
-    return it == values_.end() ? 0 : it->second;
-  }
-  bool setInt(const std::string& key, int value) override {
-    values_[key] = value;
-    return false;
-  }
-  bool hasKey(const std::string& key) override { return values_.count(key) != 0; }
-  std::vector<std::pair<std::string, int>> all() override { return {values_.begin(), values_.end()}; }
-
- private:
-  std::map<std::string, int> values_;
-};
-
 // A read-only connection, or null.
 sqlite3* openReadOnly(const std::string& path, int busyMilliseconds) {
   sqlite3* db = nullptr;
@@ -316,7 +296,7 @@ std::unique_ptr<KeyValueStore> openFileStore(const std::string& path, int busyMi
   std::map<std::string, int> values = readWhatCan(path, busyMilliseconds, isBusy(failure.code));
   logLine("store: cannot use '" + path + "' (" + failure.message + "); playing on the " + std::to_string(values.size()) +
           " values read from it, kept in memory for this run; the file is left as it is");
-  return std::make_unique<UnwritableStore>(std::move(values));
+  return makeMemoryStore(std::move(values), /*keepsWrites=*/false);
 }
 
 }  // namespace bd

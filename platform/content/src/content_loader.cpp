@@ -345,7 +345,6 @@ bool ContentResources::stepAhead() {
   try {
     const bool loaded = templates_.count(ahead.path) > 0;
     if (!loaded && !ahead.file && !ahead.prepared) {
-      checkResourcePath(ahead.path);
       ahead.file = std::make_unique<Body>(readContentFile(ahead.path, "template"));
       return true;
     }

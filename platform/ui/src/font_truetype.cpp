@@ -66,10 +66,14 @@ class TrueTypeFont : public Font {
     stbtt_GetFontVMetrics(&info_, &ascent_, &descent_, &lineGap_);
     if (ascent_ - descent_ <= 0) throw ContentError("\"" + file + "\" has no usable line height");
     // The atlas depends on the font's bytes, the bake settings and this code, all in the key.
+    if (!cache) {
+      bake(file);
+      return;
+    }
     const uint64_t key = cacheHash(data_.data(), data_.size(), cacheHash(BD_DRAWING_CODE_HASH, sizeof BD_DRAWING_CODE_HASH - 1));
-    if (cache && readBaked(*cache, key)) return;
+    if (readBaked(*cache, key)) return;
     bake(file);
-    if (cache) writeBaked(*cache, key);
+    writeBaked(*cache, key);
   }
 
   const ImageData& atlas() const override { return atlas_; }
