@@ -30,6 +30,7 @@
 #include "platform/content/src/content_json.h"
 #include "platform/content/src/content_loader.h"
 #include "platform/core/log.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
