@@ -262,6 +262,7 @@ GameObject& Scene::buildNode(const TemplateNode& node, Transform* parent,
     o.transform_.parent_ = parent;
     parent->children_.push_back(&o.transform_);
   }
+  o.components_.reserve(node.components.size());
   for (const ComponentSpec& spec : node.components) {
     if (!spec.create) continue;
     Component& c = o.attach(spec.create());
