@@ -181,10 +181,11 @@ void GlRenderer::gatherWorldText(Scene& scene, const CameraView& view) {
   stats_.textQuads = text_.vertices().size() / 6;
 }
 
+// Textures stay: the next scene shows the same font and most of the same sprites, and an image
+// made where a freed one lived has a version of its own, so it is never mistaken for it.
 void GlRenderer::sceneClearing(Engine&) {
   list_.clear();
   forgetRoads(true);
-  textures_.clear();
 }
 
 // The sky lies at the far plane and is drawn after the opaque meshes, so it fills only what they
