@@ -121,6 +121,10 @@ void Player::onCreate() {
   if (StepsParent) StepsParent->transform().reserveChildren(static_cast<size_t>(kTileCap));
   transform().reserveChildren(transform().children().size() + 8);
   if (Transform* holder = transform().child(0)) holder->reserveChildren(holder->children().size() + 8);
+  // The looks' ragdolls join the physics world in play: their bodies and joints with their look,
+  // their colliders at a crash.
+  if (auto* physics = engine().module<PhysicsWorld>(); physics && Changeable_Playerparent)
+    physics->prepare(Changeable_Playerparent->gameObject());
 }
 
 void Player::onStart() {
