@@ -25,7 +25,7 @@ bd::Template levelSizedTemplate() {
       bd::TemplateNode n;
       n.name = "Item" + std::to_string(item);
       n.position = bd::Vec3(item * 0.5f, 0, 0);
-      n.euler = bd::Vec3(0, item * 10.0f, 0);
+      n.rotation = bd::quatFromEuler(bd::Vec3(0, item * 10.0f, 0));
       n.components.push_back(bd::ComponentSpec{"Piece", [] { return std::make_unique<Piece>(); }, nullptr});
       g.children.push_back(std::move(n));
     }

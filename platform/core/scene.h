@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/coroutine.h"
@@ -18,6 +19,7 @@ class Engine;
 class Scene;
 class GameObject;
 class Component;
+class Behaviour;
 class Collider;
 class Collider2D;
 class Sequence;
@@ -121,6 +123,9 @@ class Component : public Object {
   // Whether the component takes part: its object active in the hierarchy and, for behaviours,
   // enabled.
   virtual bool isActiveAndEnabled() const;
+  // This component as a behaviour, or null: a flag, since the scene asks for every component it
+  // attaches, enables and destroys.
+  Behaviour* asBehaviour();
 
   // Lifecycle hooks, all optional.
   virtual void onCreate() {}   // once, when its object is first active
@@ -141,10 +146,12 @@ class Component : public Object {
   GameObject* owner_ = nullptr;
   bool created_ = false;
   bool enabledCalled_ = false;  // onEnable delivered and not yet matched by onDisable
+  bool behaviour_ = false;
 };
 
 class Behaviour : public Component {
  public:
+  Behaviour() { behaviour_ = true; }
   ~Behaviour() override;
   bool enabled() const { return enabled_; }
   void setEnabled(bool on);
@@ -164,6 +171,8 @@ class Behaviour : public Component {
   bool started_ = false;
   size_t updateIndex_ = SIZE_MAX;
 };
+
+inline Behaviour* Component::asBehaviour() { return behaviour_ ? static_cast<Behaviour*>(this) : nullptr; }
 
 class GameObject : public Object {
  public:
@@ -207,13 +216,13 @@ class GameObject : public Object {
   template <class T>
   T* getComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = componentAs<T>(*c)) return t;
     return nullptr;
   }
   template <class T>
   void getComponents(std::vector<T*>& out) const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = componentAs<T>(*c)) out.push_back(t);
   }
   // This object's and its descendants' components of type T; inactive ones only when asked.
   template <class T>
@@ -235,7 +244,7 @@ class GameObject : public Object {
   void forEachComponentInChildren(bool includeInactive, F&& f) {
     if (!includeInactive && !activeInHierarchy()) return;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) f(*t);
+      if (auto* t = componentAs<T>(*c)) f(*t);
     for (Transform* c : transform_.children()) c->gameObject().forEachComponentInChildren<T>(includeInactive, f);
   }
   Component* getComponentByType(const TypeInfo& type) const;
@@ -245,6 +254,13 @@ class GameObject : public Object {
   friend class Scene;
   friend class Transform;
   friend class Behaviour;
+  template <class T>
+  static T* componentAs(Component& c) {
+    if constexpr (std::is_same_v<std::remove_cv_t<T>, Behaviour>)
+      return c.asBehaviour();
+    else
+      return dynamic_cast<T*>(&c);
+  }
   void refreshActive(bool parentActive);
   std::unique_ptr<Component> takeSpareComponent(const TypeInfo& type);
 
@@ -282,7 +298,7 @@ struct TemplateNode {
   std::string tag = "Untagged";
   bool active = true;
   Vec3 position{0.0f};
-  Vec3 euler{0.0f};
+  Quat rotation{1, 0, 0, 0};  // made once from the content's angles, not at every instance
   Vec3 scale{1.0f};
   std::vector<ComponentSpec> components;
   std::vector<TemplateNode> children;

@@ -36,20 +36,35 @@ constexpr float kTile = kBoxTileLength;
 class TiledBox : public btCompoundShape {
  public:
   TiledBox(const btVector3& half, int nx, int ny, int nz)
-      : btCompoundShape(false, nx * ny * nz), tile_(btVector3(half.x() / nx, half.y() / ny, half.z() / nz)), cells_{{nx, ny, nz}} {
-    const btVector3 size = tile_.getHalfExtentsWithMargin() * 2.0f;
+      : btCompoundShape(false, 0), tile_(btVector3(half.x() / nx, half.y() / ny, half.z() / nz)), cells_{{nx, ny, nz}} {
+    // The tiles are written straight into the child list: addChildShape's calls per tile cost a
+    // level's ground more than the rest of its colliders together. A tile's bounds are its centre
+    // give or take its half size with margin, which is what the box itself reports unrotated.
+    const int tiles = nx * ny * nz;
+    extent_ = tile_.getHalfExtentsWithMargin();
+    const btVector3 size = extent_ * 2.0f;
+    btCompoundShapeChild tile;
+    tile.m_transform.setIdentity();
+    tile.m_childShape = &tile_;
+    tile.m_childShapeType = tile_.getShapeType();
+    tile.m_childMargin = tile_.getMargin();
+    tile.m_node = nullptr;
+    m_children.resize(tiles, tile);
+    int index = 0;
     for (int x = 0; x < nx; ++x)
       for (int y = 0; y < ny; ++y)
         for (int z = 0; z < nz; ++z) {
           const btVector3 centre = -half + size * btVector3(x + 0.5f, y + 0.5f, z + 0.5f);
-          addChildShape(btTransform(btQuaternion::getIdentity(), centre), &tile_);
+          m_children[index++].m_transform.setOrigin(centre);
+          m_localAabbMin.setMin(centre - extent_);
+          m_localAabbMax.setMax(centre + extent_);
         }
+    m_updateRevision += tiles;
     // Bullet's own tree grows a tile at a time, walking ever deeper down a grid given in order (a
     // level's ground took milliseconds); halving the grid builds a balanced tree in one pass, its
     // nodes in one block. The base class frees the tree as it frees the trees it makes itself. The
     // tiles never change, so Bullet never frees or moves a node of the block on its own.
-    const int tiles = nx * ny * nz;
-    nodes_ = std::make_unique<btDbvtNode[]>(static_cast<size_t>(2 * tiles - 1));
+    nodes_ = std::make_unique_for_overwrite<btDbvtNode[]>(static_cast<size_t>(2 * tiles - 1));
     m_dynamicAabbTree = new (btAlignedAlloc(sizeof(btDbvt), 16)) btDbvt();
     m_dynamicAabbTree->m_root = build({0, 0, 0}, cells_, nullptr);
     m_dynamicAabbTree->m_leaves = tiles;
@@ -69,9 +84,8 @@ class TiledBox : public btCompoundShape {
     if (to[axis] - from[axis] == 1) {
       const int index = (from[0] * cells_[1] + from[1]) * cells_[2] + from[2];
       btCompoundShapeChild& child = m_children[index];
-      btVector3 low, high;
-      child.m_childShape->getAabb(child.m_transform, low, high);
-      node->volume = btDbvtVolume::FromMM(low, high);
+      const btVector3& centre = child.m_transform.getOrigin();
+      node->volume = btDbvtVolume::FromMM(centre - extent_, centre + extent_);
       node->data = reinterpret_cast<void*>(static_cast<size_t>(index));
       child.m_node = node;
       return node;
@@ -87,6 +101,7 @@ class TiledBox : public btCompoundShape {
   }
 
   btBoxShape tile_;
+  btVector3 extent_;
   Cells cells_;
   std::unique_ptr<btDbvtNode[]> nodes_;
   size_t usedNodes_ = 0;

@@ -500,7 +500,7 @@ GameObject* objectAt(GameObject* root, const std::vector<int>& indices) {
 
 void configure(const PreparedComponent& prepared, Component& c, InstanceContext& ctx) {
   if (prepared.enabled)
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) b->setEnabled(*prepared.enabled);
+    if (auto* b = c.asBehaviour()) b->setEnabled(*prepared.enabled);
   for (const PreparedField& f : prepared.fields) {
     if (!f.isReference()) {
       f.info->set(c, f.value);
@@ -526,7 +526,7 @@ TemplateNode buildNode(const PreparedNode& p) {
   node.tag = p.tag;
   node.active = p.active;
   node.position = p.position;
-  node.euler = p.euler;
+  node.rotation = quatFromEuler(p.euler);
   node.scale = p.scale;
   for (const std::shared_ptr<const PreparedComponent>& prepared : p.components) {
     node.components.push_back(ComponentSpec{

@@ -183,7 +183,7 @@ Component& GameObject::attach(std::unique_ptr<Component> component) {
   c.owner_ = this;
   components_.push_back(std::move(component));
   ++scene_->hierarchyVersion_;
-  if (auto* b = dynamic_cast<Behaviour*>(&c)) scene_->registerBehaviour(*b);
+  if (auto* b = c.asBehaviour()) scene_->registerBehaviour(*b);
   if (live_ && activeInHierarchy_) scene_->enableComponent(c);
   return c;
 }
@@ -256,12 +256,13 @@ GameObject& Scene::buildNode(const TemplateNode& node, Transform* parent,
   o.tag_ = node.tag;
   o.activeSelf_ = node.active;
   o.transform_.localPosition_ = node.position;
-  o.transform_.localRotation_ = quatFromEuler(node.euler);
+  o.transform_.localRotation_ = node.rotation;
   o.transform_.localScale_ = node.scale;
   if (parent) {
     o.transform_.parent_ = parent;
     parent->children_.push_back(&o.transform_);
   }
+  o.components_.reserve(node.components.size());
   for (const ComponentSpec& spec : node.components) {
     if (!spec.create) continue;
     Component& c = o.attach(spec.create());
@@ -272,8 +273,8 @@ GameObject& Scene::buildNode(const TemplateNode& node, Transform* parent,
 }
 
 GameObject& Scene::instantiate(const Template& t, Transform* parent) {
-  if (!parent) return instantiate(t, t.root.position, quatFromEuler(t.root.euler));
-  return instantiate(t, parent->transformPoint(t.root.position), parent->rotation() * quatFromEuler(t.root.euler), parent);
+  if (!parent) return instantiate(t, t.root.position, t.root.rotation);
+  return instantiate(t, parent->transformPoint(t.root.position), parent->rotation() * t.root.rotation, parent);
 }
 
 GameObject& Scene::instantiate(const Template& t, const Vec3& position, const Quat& rotation, Transform* parent) {
@@ -353,7 +354,7 @@ void Scene::applyActive(GameObject& o, bool parentActive) {
       if (now) {
         enableComponent(c);
       } else {
-        if (auto* b = dynamic_cast<Behaviour*>(&c)) engine_->sequences().stopAll(*b);
+        if (auto* b = c.asBehaviour()) engine_->sequences().stopAll(*b);
         disableComponent(c);
       }
     }
@@ -376,7 +377,7 @@ void Scene::enableComponent(Component& c) {
     guarded(c, "onCreate", [&] { c.onCreate(); });
     if (!c.gameObject().activeInHierarchy_) return;
   }
-  auto* b = dynamic_cast<Behaviour*>(&c);
+  auto* b = c.asBehaviour();
   if (b && !b->enabled_) return;
   if (c.enabledCalled_) return;
   c.enabledCalled_ = true;
@@ -505,7 +506,7 @@ void Scene::destroyNow(GameObject& o) {
     // By index: a hook may add components.
     for (size_t i = 0; i < g->components_.size(); ++i) {
       Component& c = *g->components_[i];
-      if (auto* b = dynamic_cast<Behaviour*>(&c)) engine_->sequences().stopAll(*b);
+      if (auto* b = c.asBehaviour()) engine_->sequences().stopAll(*b);
       disableComponent(c);
     }
     for (size_t i = 0; i < g->components_.size(); ++i) {

@@ -127,14 +127,14 @@ GameObject* Scene::reuseInstance(InstancePool& pool, std::vector<std::pair<const
     o.tag_ = node.tag;
     o.activeSelf_ = node.active;
     o.transform_.localPosition_ = node.position;
-    o.transform_.localRotation_ = quatFromEuler(node.euler);
+    o.transform_.localRotation_ = node.rotation;
     o.transform_.localScale_ = node.scale;
     size_t k = 0;
     for (const ComponentSpec& spec : node.components) {
       if (!spec.create) continue;
       Component& c = *o.components_[k++];
       c.owner_ = &o;
-      if (auto* b = dynamic_cast<Behaviour*>(&c)) registerBehaviour(*b);
+      if (auto* b = c.asBehaviour()) registerBehaviour(*b);
       specs.emplace_back(&spec, &c);
     }
     objects_.push_back(std::move(kept));

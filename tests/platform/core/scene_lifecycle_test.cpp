@@ -224,6 +224,36 @@ TEST_F(SceneLifecycle, ComponentsInChildrenSkipInactiveBranchesUnlessAsked) {
   EXPECT_EQ(own.size(), 2u);
 }
 
+TEST_F(SceneLifecycle, OnlyBehavioursAreFoundAsBehavioursStartedAndUpdated) {
+  struct Plain : Component {
+    int enables = 0;
+    void onEnable() override { ++enables; }
+  };
+  struct Ticker : Behaviour {
+    int starts = 0, updates = 0;
+    void onStart() override { ++starts; }
+    void onUpdate() override { ++updates; }
+  };
+  GameObject& o = scene.createObject("Mixed");
+  auto& plain = o.addComponent<Plain>();
+  auto& ticker = o.addComponent<Ticker>();
+  GameObject& kid = scene.createObject("Kid", &o.transform());
+  kid.addComponent<Plain>();
+  auto& kidTicker = kid.addComponent<Ticker>();
+  runFrames(engine, 2);
+  EXPECT_EQ(o.getComponentsInChildren<Behaviour>(), (std::vector<Behaviour*>{&ticker, &kidTicker}));
+  EXPECT_EQ(o.getComponent<Behaviour>(), &ticker);
+  EXPECT_EQ(plain.asBehaviour(), nullptr);
+  EXPECT_EQ(ticker.asBehaviour(), &ticker);
+  EXPECT_EQ(plain.enables, 1);
+  EXPECT_EQ(ticker.starts, 1);
+  EXPECT_EQ(ticker.updates, 2);
+  ticker.setEnabled(false);
+  runFrames(engine, 1);
+  EXPECT_EQ(ticker.updates, 2) << "a disabled behaviour is not updated";
+  EXPECT_EQ(kidTicker.updates, 3);
+}
+
 TEST_F(SceneLifecycle, ThrowingHookIsReportedAndTheFrameGoesOn) {
   struct Thrower : Behaviour {
     void onUpdate() override { throw std::runtime_error("bad gold count"); }
