@@ -109,7 +109,8 @@ void Player::onCreate() {
   s.reserveInstances(Negative, 2);
   s.reserveInstances(Money_Particale, 4);
   s.reserveInstances(hurdleParticale, 2);
-  s.reserveInstances(particale_GoldBar, 8);
+  // The finish line drops twenty tiles at once.
+  s.reserveInstances(particale_GoldBar, 24);
   s.reserveInstances(Stepobject, 12);
   // Each look's burst, shown when the runner changes to it (the looks wait inactive until then).
   if (Changeable_Playerparent)
