@@ -109,7 +109,8 @@ void Player::onCreate() {
   s.reserveInstances(Negative, 2);
   s.reserveInstances(Money_Particale, 4);
   s.reserveInstances(hurdleParticale, 2);
-  s.reserveInstances(particale_GoldBar, 8);
+  // The finish line drops twenty tiles at once.
+  s.reserveInstances(particale_GoldBar, 24);
   s.reserveInstances(Stepobject, 12);
   // Each look's burst, shown when the runner changes to it (the looks wait inactive until then).
   if (Changeable_Playerparent)
@@ -121,6 +122,10 @@ void Player::onCreate() {
   if (StepsParent) StepsParent->transform().reserveChildren(static_cast<size_t>(kTileCap));
   transform().reserveChildren(transform().children().size() + 8);
   if (Transform* holder = transform().child(0)) holder->reserveChildren(holder->children().size() + 8);
+  // The looks' ragdolls join the physics world in play: their bodies and joints with their look,
+  // their colliders at a crash.
+  if (auto* physics = engine().module<PhysicsWorld>(); physics && Changeable_Playerparent)
+    physics->prepare(Changeable_Playerparent->gameObject());
 }
 
 void Player::onStart() {

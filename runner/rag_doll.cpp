@@ -17,9 +17,9 @@ void RagDoll::onCreate() {
 
 void RagDoll::ragDolll(bool a) {
   rbList.clear();
-  for (Rigidbody* body : gameObject().getComponentsInChildren<Rigidbody>()) rbList.emplace_back(body);
+  gameObject().forEachComponentInChildren<Rigidbody>(false, [this](Rigidbody& body) { rbList.emplace_back(&body); });
   list.clear();
-  for (Collider* collider : gameObject().getComponentsInChildren<Collider>()) list.emplace_back(collider);
+  gameObject().forEachComponentInChildren<Collider>(false, [this](Collider& collider) { list.emplace_back(&collider); });
   for (const Ref<Rigidbody>& body : rbList)
     if (body != rb) body->isKinematic = !a;
   for (const Ref<Collider>& collider : list) collider->setEnabled(a);

@@ -150,6 +150,10 @@ class PhysicsWorld : public Module {
   virtual void removeCollider(Collider& collider) = 0;
   virtual void addJoint(CharacterJoint& joint) = 0;
   virtual void removeJoint(CharacterJoint& joint) = 0;
+  // Makes ready now what the bodies, colliders and joints below root (switched off ones too) need
+  // to join the world, and keeps it for them while they are switched off, so that switching them on
+  // in play (a look, a ragdoll) allocates nothing. Each call replaces what the last one made ready.
+  virtual void prepare(GameObject& /*root*/) {}
 
  protected:
   // The velocity game code asked for since the last step, if any (the request is consumed).

@@ -141,7 +141,14 @@ bool Animator::takeFlagTransition() {
 
 // ---- Enabled changes -----------------------------------------------------------------------------
 
-void Animator::onCreate() { tracedEnabled_ = enabled(); }
+// A controller named by content is read as the animator is made (with its level), and its bones
+// get their room, so that its first update allocates nothing.
+void Animator::onCreate() {
+  tracedEnabled_ = enabled();
+  if (!controller.empty() && engine().resources()) ready();
+  bones_.reserve(kBoneCount);
+  liveBones_.reserve(kBoneCount);
+}
 
 void Animator::onEnable() {
   if (!tracedEnabled_) recordEnabled(true);

@@ -226,20 +226,36 @@ int indexByName(const List& list, std::string_view name, Name nameOf) {
   return -1;
 }
 
+// A controller is known by its file and its text, so that a file changed on disk is read again;
+// looking one up copies neither.
+struct ControllerSource {
+  std::string file;
+  std::string text;
+};
+struct ControllerSourceView {
+  std::string_view file;
+  std::string_view text;
+};
+template <class A, class B>
+bool sourceBefore(const A& a, const B& b) {
+  return std::string_view(a.file) != std::string_view(b.file) ? std::string_view(a.file) < std::string_view(b.file)
+                                                              : std::string_view(a.text) < std::string_view(b.text);
+}
+bool operator<(const ControllerSource& a, const ControllerSource& b) { return sourceBefore(a, b); }
+bool operator<(const ControllerSource& a, const ControllerSourceView& b) { return sourceBefore(a, b); }
+bool operator<(const ControllerSourceView& a, const ControllerSource& b) { return sourceBefore(a, b); }
+
 }  // namespace
 
 // Every animator of a level reads its controller as the level is built, most of them the same few
 // files: a text read before is not parsed again (the controller is shared and never changed).
 AnimatorControllerPtr AnimatorController::parse(std::string_view json, const std::string& file) {
   constexpr size_t kKeptControllers = 64;
-  static std::map<std::string, AnimatorControllerPtr, std::less<>> parsed;  // by file, a NUL, then the text
-  std::string key = file;
-  key += '\0';
-  key.append(json);
-  if (auto it = parsed.find(key); it != parsed.end()) return it->second;
+  static std::map<ControllerSource, AnimatorControllerPtr, std::less<>> parsed;
+  if (auto it = parsed.find(ControllerSourceView{file, json}); it != parsed.end()) return it->second;
   AnimatorControllerPtr controller = ControllerReader(file).read(json);
   if (parsed.size() >= kKeptControllers) parsed.clear();
-  parsed.emplace(std::move(key), controller);
+  parsed.emplace(ControllerSource{file, std::string(json)}, controller);
   return controller;
 }
 

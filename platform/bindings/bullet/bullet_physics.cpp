@@ -9,13 +9,6 @@ namespace bd {
 
 using namespace bullet;
 
-namespace {
-template <class T, class P>
-void eraseOwned(std::vector<std::unique_ptr<T>>& v, const P* p) {
-  v.erase(std::remove_if(v.begin(), v.end(), [p](const std::unique_ptr<T>& e) { return e.get() == p; }), v.end());
-}
-}  // namespace
-
 BulletPhysics::Impl::Impl() {
   world.getPairCache()->setOverlapFilterCallback(&filter);
   world.setGravity(toBt(gravity));
@@ -23,6 +16,7 @@ BulletPhysics::Impl::Impl() {
   world.getSolverInfo().m_numIterations = 20;
   // Sleeping statics keep their boxes; whatever moves refreshes its own.
   world.setForceUpdateAllAabbs(false);
+  chainScratch.reserve(kChainRoom);
   // Room for the overlaps of a busy moment, so that the lists do not grow while a level plays.
   for (auto* list : {&pairs, &current, &entered, &exited}) list->reserve(kTriggerPairRoom);
 }
@@ -127,64 +121,81 @@ BulletPhysics::BulletPhysics() : impl_(std::make_unique<Impl>()) {}
 BulletPhysics::~BulletPhysics() = default;
 
 void BulletPhysics::addBody(Rigidbody& rb) {
-  if (impl_->bodyOf.count(&rb)) return;
-  auto entry = std::make_unique<BodyEntry>();
-  entry->rb = &rb;
-  entry->compound = std::make_unique<btCompoundShape>();
-  btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, &impl_->placeholder);
-  entry->body = std::make_unique<btRigidBody>(info);
-  entry->body->setUserPointer(entry.get());
-  entry->body->setUserIndex(static_cast<int>(Owner::Body));
-  impl_->bodyOf[&rb] = entry.get();
-  impl_->writeOrder.push_back(entry.get());
-  impl_->bodies.push_back(std::move(entry));
+  Impl& w = *impl_;
+  if (w.bodyOf.count(&rb)) return;
+  BodyEntry& entry = w.bodyStore.join(w.bodyOf, w.bodies, &rb);
+  entry.rb = &rb;
+  entry.compound = std::make_unique<btCompoundShape>();
+  btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, &w.placeholder);
+  entry.body = std::make_unique<btRigidBody>(info);
+  entry.body->setUserPointer(&entry);
+  entry.body->setUserIndex(static_cast<int>(Owner::Body));
+  growTo(entry.colliders, kCollidersPerBody);
+  growTo(w.writeOrder, w.bodies.capacity());
+  w.writeOrder.push_back(&entry);
   // Colliders below it may belong to it now.
-  impl_->reattachAll = true;
+  w.reattachAll = true;
 }
 
 void BulletPhysics::removeBody(Rigidbody& rb) {
-  auto it = impl_->bodyOf.find(&rb);
-  if (it == impl_->bodyOf.end()) return;
-  BodyEntry* b = it->second;
-  impl_->dropBody(*b);
-  impl_->bodyOf.erase(it);
-  eraseOwned(impl_->bodies, b);
-  impl_->reattachAll = true;
+  Impl& w = *impl_;
+  auto it = w.bodyOf.find(&rb);
+  if (it == w.bodyOf.end()) return;
+  w.dropBody(*it->second);
+  w.bodyStore.leave(w.bodyOf, w.bodies, it);
+  w.reattachAll = true;
 }
 
 void BulletPhysics::addCollider(Collider& c) {
-  if (impl_->colliderOf.count(&c)) return;
-  auto entry = std::make_unique<ColliderEntry>();
-  entry->collider = &c;
-  impl_->colliderOf[&c] = entry.get();
-  impl_->colliders.push_back(std::move(entry));
+  Impl& w = *impl_;
+  if (w.colliderOf.count(&c)) return;
+  w.colliderStore.join(w.colliderOf, w.colliders, &c).collider = &c;
 }
 
 void BulletPhysics::removeCollider(Collider& c) {
-  auto it = impl_->colliderOf.find(&c);
-  if (it == impl_->colliderOf.end()) return;
-  ColliderEntry* e = it->second;
-  impl_->detach(*e);
-  impl_->colliderOf.erase(it);
-  eraseOwned(impl_->colliders, e);
+  Impl& w = *impl_;
+  auto it = w.colliderOf.find(&c);
+  if (it == w.colliderOf.end()) return;
+  w.detach(*it->second);
+  w.colliderStore.leave(w.colliderOf, w.colliders, it);
 }
 
 void BulletPhysics::addJoint(CharacterJoint& joint) {
-  for (auto& j : impl_->joints)
-    if (j->joint == &joint) return;
-  auto entry = std::make_unique<JointEntry>();
-  entry->joint = &joint;
-  captureRest(*entry);
-  impl_->joints.push_back(std::move(entry));
+  Impl& w = *impl_;
+  if (w.jointOf.count(&joint)) return;
+  JointEntry& entry = w.jointStore.join(w.jointOf, w.joints, &joint);
+  entry.joint = &joint;
+  captureRest(entry);
 }
 
 void BulletPhysics::removeJoint(CharacterJoint& joint) {
-  for (auto& j : impl_->joints)
-    if (j->joint == &joint) {
-      impl_->releaseJoint(*j);
-      eraseOwned(impl_->joints, j.get());
-      return;
-    }
+  Impl& w = *impl_;
+  auto it = w.jointOf.find(&joint);
+  if (it == w.jointOf.end()) return;
+  w.releaseJoint(*it->second);
+  w.jointStore.leave(w.jointOf, w.joints, it);
+}
+
+void BulletPhysics::prepare(GameObject& root) {
+  Impl& w = *impl_;
+  w.bodyStore.dropReady();
+  w.colliderStore.dropReady();
+  w.jointStore.dropReady();
+  // Told apart by their described types, which is quicker than casting every component thrice.
+  const TypeInfo& body = Rigidbody::staticType();
+  const TypeInfo& collider = Collider::staticType();
+  const TypeInfo& joint = CharacterJoint::staticType();
+  root.forEachComponentInChildren<Component>(true, [&](Component& c) {
+    const TypeInfo* type = c.typeInfo();
+    if (!type) return;
+    if (type->isA(body))
+      growTo(w.bodyStore.makeReady(w.bodyOf, w.bodies, static_cast<Rigidbody*>(&c)).colliders, kCollidersPerBody);
+    else if (type->isA(collider))
+      w.colliderStore.makeReady(w.colliderOf, w.colliders, static_cast<Collider*>(&c));
+    else if (type->isA(joint))
+      w.jointStore.makeReady(w.jointOf, w.joints, static_cast<CharacterJoint*>(&c));
+  });
+  growTo(w.writeOrder, w.bodies.capacity());
 }
 
 void BulletPhysics::fixedStep(Engine&, float dt) {

@@ -19,6 +19,7 @@ class BulletPhysics : public PhysicsWorld {
   void removeCollider(Collider& collider) override;
   void addJoint(CharacterJoint& joint) override;
   void removeJoint(CharacterJoint& joint) override;
+  void prepare(GameObject& root) override;
 
   // Syncs bodies with their transforms, steps, writes dynamic poses back and delivers triggers.
   void fixedStep(Engine& engine, float dt) override;

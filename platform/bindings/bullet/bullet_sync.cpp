@@ -116,7 +116,7 @@ void BulletPhysics::Impl::syncColliders() {
       if (resolveBody(*e.collider, bodyOf, chainScratch) != e.body)
         detach(e);
       else
-        e.chain.assign(chainScratch.begin(), chainScratch.end());
+        e.chain.assign(chainScratch);
     }
     syncCollider(e);
   }

@@ -4,10 +4,12 @@
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/bindings/bullet/bullet_entry_store.h"
 #include "platform/physics/physics.h"
 
 namespace bd::bullet {
@@ -34,15 +36,45 @@ bool resizeBoxInPlace(btCollisionShape& shape, const ColliderShape& s, const Vec
 
 struct BodyEntry;
 
+// The transforms from a collider's object up to its body's object (or the root). A level's
+// colliders sit a few objects deep, so their chains are kept inline and joining the world
+// allocates nothing; a deeper one goes on in the heap.
+class TransformChain {
+ public:
+  void clear() {
+    size_ = 0;
+    deeper_.clear();
+  }
+  void push_back(const Transform* t) {
+    if (size_ < kInline)
+      inline_[size_] = t;
+    else
+      deeper_.push_back(t);
+    ++size_;
+  }
+  void assign(const std::vector<const Transform*>& from) {
+    clear();
+    for (const Transform* t : from) push_back(t);
+  }
+  size_t size() const { return size_; }
+  const Transform* operator[](size_t i) const { return i < kInline ? inline_[i] : deeper_[i - kInline]; }
+  const Transform* back() const { return (*this)[size_ - 1]; }
+
+ private:
+  static constexpr size_t kInline = 12;
+  std::array<const Transform*, kInline> inline_{};
+  std::vector<const Transform*> deeper_;
+  size_t size_ = 0;
+};
+
 // Kinds of what a Bullet collision object's user pointer refers to.
 enum class Owner { Standalone = 1, Body = 2 };
 
 struct ColliderEntry {
   Collider* collider = nullptr;
   BodyEntry* body = nullptr;  // the body it moves with; null for static colliders
-  // The transforms from the collider's object up to its body's object (or the root); a change of
-  // any parent along it means the collider may have moved to another body.
-  std::vector<const Transform*> chain;
+  // A change of any parent along it means the collider may have moved to another body.
+  TransformChain chain;
   bool needsAttach = true;
 
   // What the Bullet shape was built from.
@@ -58,20 +90,25 @@ struct ColliderEntry {
   Mat4 lastWorld{0.0f};
   Mat4 placeInBody{1.0f};  // its object's pose in its body's object, as last placed
   int childIndex = -1;     // in the body's compound, for a solid collider of a body
+  bool ready = false;      // made ready for its collider (see EntryStore)
 
   bool standalone() const { return static_cast<bool>(object); }
 };
+
+// A body carries a collider or a few (a ragdoll's limb, a crate): room for them is made as it joins.
+inline constexpr size_t kCollidersPerBody = 4;
 
 struct BodyEntry {
   Rigidbody* rb = nullptr;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> body;
-  std::vector<ColliderEntry*> colliders;  // the compound's children, in order
+  std::vector<ColliderEntry*> colliders;  // the compound's children, in order (room for kCollidersPerBody)
   bool rebuild = true;                    // the compound's children changed
   bool settingsApplied = false;
   bool membersMoved = false;  // a collider on a child object moved relative to the body
   bool written = false;       // its pose was written back after this step
   bool inWorld = false;
+  bool ready = false;         // made ready for its body (see EntryStore)
 
   // The settings last applied.
   float mass = -1.0f;
@@ -95,12 +132,23 @@ struct JointEntry {
   CharacterJoint* joint = nullptr;
   // The joint object's frame in the connected object's (or the world's), taken when the joint was
   // switched on, or when its connected body was first set: that pose is the joint's rest.
-  btTransform restInConnected;
+  btTransform restInConnected = btTransform::getIdentity();
   const Rigidbody* restConnected = nullptr;
   BodyEntry* a = nullptr;
   BodyEntry* b = nullptr;  // null: fixed to the world
   std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+  bool ready = false;  // made ready for its joint (see EntryStore)
 };
+
+// An entry as new, keeping what it has room for.
+inline void renew(BodyEntry& e) {
+  std::vector<ColliderEntry*> colliders = std::move(e.colliders);
+  colliders.clear();
+  e = BodyEntry{};
+  e.colliders = std::move(colliders);
+}
+inline void renew(ColliderEntry& e) { e = ColliderEntry{}; }
+inline void renew(JointEntry& e) { e = JointEntry{}; }
 // Takes the joint's rest frames from where its objects are now.
 void captureRest(JointEntry& j);
 
@@ -178,8 +226,14 @@ struct BulletPhysics::Impl {
   std::vector<std::unique_ptr<bullet::ColliderEntry>> colliders;
   std::unordered_map<const Collider*, bullet::ColliderEntry*> colliderOf;
   std::vector<std::unique_ptr<bullet::JointEntry>> joints;
+  std::unordered_map<const CharacterJoint*, bullet::JointEntry*> jointOf;
+  // What is not in the world: spares, and entries made ready for particular components.
+  bullet::EntryStore<Rigidbody, bullet::BodyEntry> bodyStore;
+  bullet::EntryStore<Collider, bullet::ColliderEntry> colliderStore;
+  bullet::EntryStore<CharacterJoint, bullet::JointEntry> jointStore;
   bool reattachAll = false;
   std::vector<const Transform*> chainScratch;  // a collider's chain as found again, before it is kept
+  static constexpr size_t kChainRoom = 32;
 
   static constexpr size_t kTriggerPairRoom = 64;
   std::vector<bullet::TriggerPair> pairs;  // overlapping after the last step

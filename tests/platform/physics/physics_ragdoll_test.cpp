@@ -9,6 +9,7 @@
 #include "platform/physics/physics_fixtures.h"
 #include "platform/content/src/content_loader.h"
 #include "platform/render/rendering.h"
+#include "support/allocation_counter.h"
 
 namespace bd {
 namespace {
@@ -142,6 +143,46 @@ TEST_F(Ragdoll, LooseLimbsFallAndComeToRestOnTheGroundStillJoined) {
     EXPECT_LT(glm::length(bone->gameObject().getComponent<Rigidbody>()->velocity()), 0.1f) << name << " at rest";
     EXPECT_LT(lowestPoint(*bone), 0.3f) << name << " lies low";
     EXPECT_GT(lowestPoint(*bone), -0.02f) << name << " rests on the ground, not in it";
+  }
+}
+
+// A look's ragdoll in play: switched on with its look, let go at a crash, switched off with the
+// look and on again. Made ready with the level, none of it allocates; without that it does.
+TEST_F(Ragdoll, AFigureMadeReadySwitchesOnLetsGoAndComesBackWithoutAllocating) {
+  if (!allocationsCounted()) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+  engine.trace().setSink(nullptr);
+  const TemplatePtr made = content.loadTemplate("Prefabs/RagdollFigure");
+  setLoose();  // the scene and the world have seen a figure switched on and let go
+  step(5);
+  for (bool ready : {true, false}) {
+    SCOPED_TRACE(ready ? "made ready" : "not made ready");
+    GameObject& look = scene.instantiate(*made, Vec3(ready ? 3.0f : -3.0f, 0, 0), identityQuat());
+    look.setActive(false);
+    if (ready) physics.prepare(look);
+    step(2);
+    const size_t bodiesBefore = physics.bodyCount();
+    const size_t jointsBefore = physics.jointCount();
+    long allocations = 0;
+    {
+      testing::AllocationCounter counter;
+      look.setActive(true);
+      step();
+      look.forEachComponentInChildren<Rigidbody>(false, [](Rigidbody& rb) { rb.isKinematic = false; });
+      look.forEachComponentInChildren<Collider>(true, [](Collider& c) { c.setEnabled(true); });
+      step(5);
+      look.setActive(false);
+      step();
+      look.setActive(true);
+      step();
+      allocations = counter.count();
+    }
+    EXPECT_EQ(physics.bodyCount(), bodiesBefore + kParentBone.size());
+    EXPECT_EQ(physics.jointCount(), jointsBefore + kParentBone.size() - 1);
+    EXPECT_GT(physics.awakeBodyCount(), 0u) << "the loose limbs fall";
+    if (ready)
+      EXPECT_EQ(allocations, 0);
+    else
+      EXPECT_GT(allocations, 0) << "the check above can tell";
   }
 }
 

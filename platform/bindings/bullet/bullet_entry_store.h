@@ -1,0 +1,147 @@
+#pragma once
+// Inside the Bullet binding: the entries of one kind (bodies, colliders, joints) that are not in
+// the world. Spares are taken by any component that joins; an entry made ready for one component
+// (ahead of time, or kept while it is switched off) waits for that one. Each comes with a map node,
+// so joining and leaving move nodes between the maps instead of allocating them: a look or a
+// ragdoll switched on in play allocates nothing.
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace bd::bullet {
+
+// Room for n in v, growing by doubling so that a list filled one at a time reallocates rarely.
+template <class V>
+void growTo(V& v, size_t n) {
+  if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
+}
+
+// Buckets for n in the map, so that entering them never rehashes.
+template <class Map>
+void bucketsFor(Map& map, size_t n) {
+  if (static_cast<float>(n) > static_cast<float>(map.bucket_count()) * map.max_load_factor()) map.reserve(2 * n);
+}
+
+// Entry must have a bool `ready` (made ready for its component) and a renew(Entry&) that makes it
+// as new, keeping what it has room for.
+template <class Key, class Entry>
+class EntryStore {
+ public:
+  using Map = std::unordered_map<const Key*, Entry*>;
+  using List = std::vector<std::unique_ptr<Entry>>;
+
+  // The entry for key, entered in live and added to list: the one made ready for it, or a spare.
+  Entry& join(Map& live, List& list, const Key* key) {
+    std::unique_ptr<Entry> entry;
+    bool ready = false;
+    if (auto node = ready_.extract(key)) {
+      entry = takeOwned(readyOwned_, node.mapped());
+      ready = true;
+      live.insert(std::move(node));
+    } else {
+      entry = takeSpare();
+      enter(live, key, entry.get());
+    }
+    renew(*entry);
+    entry->ready = ready;
+    Entry& e = *entry;
+    list.push_back(std::move(entry));
+    keepRoom(live, list);
+    return e;
+  }
+
+  // Takes the entry at it out of live and list: kept for its component when it was made ready for
+  // it, a spare otherwise.
+  void leave(Map& live, List& list, typename Map::iterator it) {
+    Entry* e = it->second;
+    auto node = live.extract(it);
+    if (e->ready) {
+      ready_.insert(std::move(node));
+      readyOwned_.push_back(takeOwned(list, e));
+    } else {
+      nodes_.push_back(std::move(node));
+      spares_.push_back(takeOwned(list, e));
+    }
+  }
+
+  // An entry waiting for key; one already live is kept for it once it leaves.
+  Entry& makeReady(Map& live, List& list, const Key* key) {
+    if (auto it = live.find(key); it != live.end()) {
+      it->second->ready = true;
+      return *it->second;
+    }
+    if (auto it = ready_.find(key); it != ready_.end()) return *it->second;
+    std::unique_ptr<Entry> entry = takeSpare();
+    renew(*entry);
+    entry->ready = true;
+    Entry& e = *entry;
+    if (nodes_.empty()) {
+      ready_.emplace(key, entry.get());
+    } else {
+      auto node = std::move(nodes_.back());
+      nodes_.pop_back();
+      node.key() = key;
+      node.mapped() = entry.get();
+      ready_.insert(std::move(node));
+    }
+    readyOwned_.push_back(std::move(entry));
+    keepRoom(live, list);
+    return e;
+  }
+
+  // Every entry made ready becomes a spare again (its component may be gone).
+  void dropReady() {
+    while (!ready_.empty()) {
+      auto node = ready_.extract(ready_.begin());
+      spares_.push_back(takeOwned(readyOwned_, node.mapped()));
+      nodes_.push_back(std::move(node));
+    }
+  }
+
+ private:
+  static std::unique_ptr<Entry> takeOwned(List& from, const Entry* e) {
+    auto it = std::find_if(from.begin(), from.end(), [e](const std::unique_ptr<Entry>& p) { return p.get() == e; });
+    std::unique_ptr<Entry> owned = std::move(*it);
+    from.erase(it);
+    return owned;
+  }
+
+  std::unique_ptr<Entry> takeSpare() {
+    if (spares_.empty()) return std::make_unique<Entry>();
+    std::unique_ptr<Entry> e = std::move(spares_.back());
+    spares_.pop_back();
+    return e;
+  }
+
+  void enter(Map& live, const Key* key, Entry* e) {
+    if (nodes_.empty()) {
+      live.emplace(key, e);
+      return;
+    }
+    auto node = std::move(nodes_.back());
+    nodes_.pop_back();
+    node.key() = key;
+    node.mapped() = e;
+    live.insert(std::move(node));
+  }
+
+  // Every entry is live, spare or ready; with room for all of them in each place, no list or map
+  // grows as entries move between them.
+  void keepRoom(Map& live, List& list) {
+    const size_t all = list.size() + spares_.size() + readyOwned_.size();
+    growTo(list, all);
+    growTo(spares_, all);
+    growTo(nodes_, all);
+    growTo(readyOwned_, all);
+    bucketsFor(live, all);
+    bucketsFor(ready_, all);
+  }
+
+  List spares_;
+  std::vector<typename Map::node_type> nodes_;
+  Map ready_;
+  List readyOwned_;
+};
+
+}  // namespace bd::bullet
