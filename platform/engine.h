@@ -86,7 +86,7 @@ class Engine {
   template <class T>
   T* module() const {
     for (auto& m : modules_)
-      if (auto* t = dynamic_cast<T*>(m.get())) return t;
+      if (auto* t = castOrNull<T>(*m)) return t;
     return nullptr;
   }
 

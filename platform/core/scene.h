@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/cast.h"
 #include "platform/core/coroutine.h"
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
@@ -259,7 +260,7 @@ class GameObject : public Object {
     if constexpr (std::is_same_v<std::remove_cv_t<T>, Behaviour>)
       return c.asBehaviour();
     else
-      return dynamic_cast<T*>(&c);
+      return castOrNull<T>(c);
   }
   void refreshActive(bool parentActive);
   std::unique_ptr<Component> takeSpareComponent(const TypeInfo& type);
