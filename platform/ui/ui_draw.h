@@ -1,6 +1,7 @@
 #pragma once
 // What the user interface hands to a renderer each frame: textured, coloured quads in canvas pixels
 // (reference 1080 x 1920, origin top left, y down), back to front.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -10,12 +11,20 @@ namespace bd {
 
 class Scene;
 
-// RGBA8 pixels; bump version when the pixels change so a renderer re-uploads them.
+// A number no image has had before. Images take one when made and again whenever their pixels
+// change, so a renderer that keeps textures by an image's address never takes a new image made
+// where an old one lived for the old one.
+inline uint64_t freshImageVersion() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1);
+}
+
+// RGBA8 pixels; set version to freshImageVersion() when the pixels change so a renderer re-uploads them.
 struct ImageData {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> rgba;
-  uint64_t version = 1;
+  uint64_t version = freshImageVersion();
 };
 
 struct UiQuad {

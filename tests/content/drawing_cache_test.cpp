@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 
 #include "content_fixture.h"
 #include "platform/content/src/content_dirs.h"
@@ -240,6 +242,25 @@ TEST(SpritesMadeInCode, AreDrawnByRenderAndOtherwisePlain) {
   plain.render();
   ASSERT_NE(plain.picture(), nullptr);
   EXPECT_EQ(plain.picture()->rgba.size(), 64u * 64 * 4);
+}
+
+// A renderer keeps textures by an image's address across scenes: a sprite made where a freed one
+// lived, or drawn again, must not carry a version an earlier picture had.
+TEST(SpritesMadeInCode, EveryPictureTheyDrawHasAVersionNoImageHadBefore) {
+  std::vector<uint64_t> seen;
+  for (int i = 0; i < 3; ++i) {
+    auto sprite = std::make_unique<Sprite>();
+    seen.push_back(sprite->image.version);
+    sprite->render();
+    seen.push_back(sprite->image.version);
+    sprite->color = Color{0, 1, 0, 1};
+    sprite->render();
+    seen.push_back(sprite->image.version);
+  }
+  seen.push_back(Font::load(Font::standardFile())->atlas().version);
+  std::vector<uint64_t> sorted = seen;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a version was handed out twice";
 }
 
 // The standard font's atlas, baked or taken from a cache.

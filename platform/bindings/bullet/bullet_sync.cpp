@@ -24,10 +24,12 @@ BodyEntry* resolveBody(const Collider& c, const std::unordered_map<const Rigidbo
 }
 
 bool chainIntact(const ColliderEntry& e) {
-  for (size_t i = 0; i + 1 < e.chain.size(); ++i)
-    if (e.chain[i]->parent() != e.chain[i + 1]) return false;
+  const Transform* const* chain = e.chain.data();
+  const size_t n = e.chain.size();
+  for (size_t i = 0; i + 1 < n; ++i)
+    if (chain[i]->parent() != chain[i + 1]) return false;
   // Without a body the chain ends at the root.
-  return e.body || e.chain.back()->parent() == nullptr;
+  return e.body || chain[n - 1]->parent() == nullptr;
 }
 
 // The collider's centre in its body object's frame (world units, the object's rotation).
@@ -78,8 +80,9 @@ bool sameScale(const Vec3& a, const Vec3& b) { return glm::all(glm::lessThanEqua
 // poses from the collider's object up to (not including) the body's object.
 bool placeChanged(ColliderEntry& e) {
   Mat4 within(1.0f);
+  const Transform* const* chain = e.chain.data();
   for (size_t i = 0; i + 1 < e.chain.size(); ++i) {
-    const Transform& t = *e.chain[i];
+    const Transform& t = *chain[i];
     within = glm::translate(Mat4(1.0f), t.localPosition()) * glm::mat4_cast(t.localRotation()) * glm::scale(Mat4(1.0f), t.localScale()) *
              within;
   }

@@ -38,7 +38,7 @@ struct BodyEntry;
 
 // The transforms from a collider's object up to its body's object (or the root). A level's
 // colliders sit a few objects deep, so their chains are kept inline and joining the world
-// allocates nothing; a deeper one goes on in the heap.
+// allocates nothing; a deeper one is kept whole in the heap.
 class TransformChain {
  public:
   void clear() {
@@ -46,10 +46,12 @@ class TransformChain {
     deeper_.clear();
   }
   void push_back(const Transform* t) {
-    if (size_ < kInline)
-      inline_[size_] = t;
-    else
-      deeper_.push_back(t);
+    if (size_ < kInline) {
+      inline_[size_++] = t;
+      return;
+    }
+    if (size_ == kInline) deeper_.assign(inline_.begin(), inline_.end());
+    deeper_.push_back(t);
     ++size_;
   }
   void assign(const std::vector<const Transform*>& from) {
@@ -57,8 +59,8 @@ class TransformChain {
     for (const Transform* t : from) push_back(t);
   }
   size_t size() const { return size_; }
-  const Transform* operator[](size_t i) const { return i < kInline ? inline_[i] : deeper_[i - kInline]; }
-  const Transform* back() const { return (*this)[size_ - 1]; }
+  // The transforms in order, from the collider's own.
+  const Transform* const* data() const { return size_ <= kInline ? inline_.data() : deeper_.data(); }
 
  private:
   static constexpr size_t kInline = 12;

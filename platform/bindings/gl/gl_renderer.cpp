@@ -153,10 +153,11 @@ void GlRenderer::render(Engine& engine) {
 
   if (!camera) drawSky(settings);
   if (camera) {
-    list_.build(engine.scene(), fallbackMaterial_, &view);
-    drawMeshes(settings, view);
+    const Frustum frustum(view.viewProjection);
+    list_.build(engine.scene(), fallbackMaterial_, &frustum);
+    drawMeshes(settings, view, frustum);
     glEnable(GL_DEPTH_TEST);
-    drawOverlay(text_, 0, view.projection * view.view);
+    drawOverlay(text_, 0, view.viewProjection);
   }
   glDisable(GL_DEPTH_TEST);
   drawOverlay(ui_, text_.vertices().size(), glm::ortho(0.0f, static_cast<float>(width_), static_cast<float>(height_), 0.0f, -1.0f, 1.0f));
@@ -180,10 +181,11 @@ void GlRenderer::gatherWorldText(Scene& scene, const CameraView& view) {
   stats_.textQuads = text_.vertices().size() / 6;
 }
 
+// Textures stay: the next scene shows the same font and most of the same sprites, and an image
+// made where a freed one lived has a version of its own, so it is never mistaken for it.
 void GlRenderer::sceneClearing(Engine&) {
   list_.clear();
   forgetRoads(true);
-  textures_.clear();
 }
 
 // The sky lies at the far plane and is drawn after the opaque meshes, so it fills only what they
@@ -204,30 +206,24 @@ void GlRenderer::drawSky(const RenderSettings& settings) {
   glDepthMask(GL_TRUE);
 }
 
-void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& view) {
-  std::vector<Draw>& draws = draws_;
-  draws.clear();
+void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& view, const Frustum& frustum) {
+  draws_.clear();
   instanceData_.clear();
-  const Frustum frustum(view.projection * view.view);
-  // Every opaque draw first, roads after the batches of their kind.
-  for (const bool clear : {false, true}) {
+  // The opaque roads come first, from the highest down: they cover much of the screen, so the
+  // ground and the roads under them fail the depth test there instead of being shaded over.
+  // See-through roads follow the see-through batches, from the lowest up.
+  const std::vector<RoadDraw>& roads = list_.roads();
+  for (const RoadDraw& r : roads)
+    if (r.material->color.a >= 1) addRoadDraws(r, frustum);
+  for (const bool clear : {false, true})
     for (const Batch* b : list_.batches()) {
       if ((b->material->color.a < 1) != clear) continue;
       const GpuMesh& mesh = meshFor(b->mesh);
-      draws.push_back({&mesh, b->material, b->mesh.shape, 0, static_cast<size_t>(mesh.indexCount), instanceData_.size(), b->instances.size()});
+      draws_.push_back({&mesh, b->material, b->mesh.shape, 0, static_cast<size_t>(mesh.indexCount), instanceData_.size(), b->instances.size()});
       instanceData_.insert(instanceData_.end(), b->instances.begin(), b->instances.end());
     }
-    for (const RoadDraw& r : list_.roads()) {
-      if ((r.material->color.a < 1) != clear) continue;
-      // A road runs the length of the level: only the stretches that may show are drawn.
-      const RoadMesh& road = roadFor(*r.renderer);
-      visibleRuns(road.chunks, frustum, roadRuns_);
-      if (roadRuns_.empty()) continue;
-      for (const MeshChunk& run : roadRuns_)
-        draws.push_back({&road.mesh, r.material, MeshShape::Road, run.firstVertex, run.vertexCount, instanceData_.size(), 1});
-      instanceData_.push_back({Mat4(1.0f), r.color});
-    }
-  }
+  for (auto r = roads.rbegin(); r != roads.rend(); ++r)
+    if (r->material->color.a < 1) addRoadDraws(*r, frustum);
   stats_.meshInstances = instanceData_.size();
   FrameBuffers& buffers = frameBuffers_[frameSlot_];
   reserve(buffers.instances, buffers.instanceCapacity, instanceData_.size() * sizeof(MeshInstance));
@@ -242,9 +238,13 @@ void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& vi
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);  // outward faces turn clockwise once the view flips Z
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  // Roads lie a step nearer in depth than they are, so a surface drawn after them at the same
+  // depth stays behind, as though the road had been drawn over it.
+  glPolygonOffset(0, -1);
   bool skyDrawn = false;
-  for (const Draw& d : draws) {
+  for (const Draw& d : draws_) {
     const bool clear = d.material->color.a < 1;
+    d.shape == MeshShape::Road ? glEnable(GL_POLYGON_OFFSET_FILL) : glDisable(GL_POLYGON_OFFSET_FILL);
     if (clear && !skyDrawn) {
       drawSky(settings);
       skyDrawn = true;
@@ -261,7 +261,18 @@ void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& vi
   }
   glDepthMask(GL_TRUE);
   glDisable(GL_CULL_FACE);
+  glDisable(GL_POLYGON_OFFSET_FILL);
   if (!skyDrawn) drawSky(settings);
+}
+
+// A road runs the length of the level: only the stretches that may show are drawn.
+void GlRenderer::addRoadDraws(const RoadDraw& r, const Frustum& frustum) {
+  const RoadMesh& road = roadFor(*r.renderer, hiddenBand(r, list_.roads()));
+  visibleRuns(road.chunks, frustum, roadRuns_);
+  if (roadRuns_.empty()) return;
+  for (const MeshChunk& run : roadRuns_)
+    draws_.push_back({&road.mesh, r.material, MeshShape::Road, run.firstVertex, run.vertexCount, instanceData_.size(), 1});
+  instanceData_.push_back({Mat4(1.0f), r.color});
 }
 
 void GlRenderer::setShading(const Material& material, MeshShape shape) {
@@ -304,22 +315,23 @@ const GlRenderer::GpuMesh& GlRenderer::meshFor(const MeshKey& key) {
   return mesh;
 }
 
-const GlRenderer::RoadMesh& GlRenderer::roadFor(const MeshRenderer& renderer) {
+const GlRenderer::RoadMesh& GlRenderer::roadFor(const MeshRenderer& renderer, float hole) {
   RoadMesh& road = roads_[&renderer];
   road.used = true;
   const LevelPath& path = *renderer.path;
   const auto& samples = path.samples();
   const Vec3 first = samples.empty() ? Vec3(0) : samples.front();
   if (road.mesh.vao && road.pathLength == path.length() && road.samples == samples.size() && road.width == renderer.size.x &&
-      road.offset == renderer.offset && road.first == first)
+      road.hole == hole && road.offset == renderer.offset && road.first == first)
     return road;
   freeMesh(road.mesh);
-  const std::vector<Vec3> positions = buildRoadMesh(samples, renderer.size.x, renderer.offset);
+  const std::vector<Vec3> positions = buildRoadMesh(samples, renderer.size.x, renderer.offset, hole);
   uploadMesh(road.mesh, positions);
   road.chunks = chunksOf(positions, kRoadChunkTriangles);
   road.pathLength = path.length();
   road.samples = samples.size();
   road.width = renderer.size.x;
+  road.hole = hole;
   road.offset = renderer.offset;
   road.first = first;
   return road;

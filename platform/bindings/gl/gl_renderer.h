@@ -47,7 +47,7 @@ class GlRenderer : public Module {
   struct RoadMesh {
     GpuMesh mesh;
     std::vector<MeshChunk> chunks;  // drawn only where they may show
-    float pathLength = -1, width = 0;
+    float pathLength = -1, width = 0, hole = 0;
     size_t samples = 0;
     Vec3 offset{0}, first{0};
     bool used = false;
@@ -64,13 +64,14 @@ class GlRenderer : public Module {
   };
 
   void drawSky(const RenderSettings& settings);
-  void drawMeshes(const RenderSettings& settings, const CameraView& view);
+  void drawMeshes(const RenderSettings& settings, const CameraView& view, const Frustum& frustum);
+  void addRoadDraws(const RoadDraw& road, const Frustum& frustum);
   // Draws quads uploaded to this frame's quad buffer from its vertex firstVertex on.
   void drawOverlay(const QuadGeometry& quads, size_t firstVertex, const Mat4& matrix);
   void gatherWorldText(Scene& scene, const CameraView& view);
   void setShading(const Material& material, MeshShape shape);
   const GpuMesh& meshFor(const MeshKey& key);
-  const RoadMesh& roadFor(const MeshRenderer& road);
+  const RoadMesh& roadFor(const MeshRenderer& road, float hole);
   void uploadMesh(GpuMesh& mesh, const std::vector<Vec3>& positions);
   void bindInstances(size_t firstInstance);
   void freeMesh(GpuMesh& mesh);

@@ -27,7 +27,7 @@ TextureCache::TextureCache() {
 }
 
 TextureCache::~TextureCache() {
-  clear();
+  for (auto& [image, e] : entries_) glDeleteTextures(1, &e.texture);
   glDeleteTextures(1, &white_);
 }
 
@@ -62,11 +62,6 @@ void TextureCache::endFrame() {
       ++it;
     }
   }
-}
-
-void TextureCache::clear() {
-  for (auto& [image, e] : entries_) glDeleteTextures(1, &e.texture);
-  entries_.clear();
 }
 
 }  // namespace bd

@@ -21,7 +21,6 @@ class TextureCache {
   GLuint get(const ImageData* image);
   // Frees the textures not asked for since the previous call.
   void endFrame();
-  void clear();
 
  private:
   struct Entry {

@@ -116,25 +116,66 @@ std::vector<Vec3> buildPrimitiveMesh(MeshShape shape, float heightOverDiameter) 
   return out;
 }
 
-std::vector<Vec3> buildRoadMesh(const std::vector<Vec3>& samples, float width, const Vec3& offset) {
+namespace {
+
+// A straight stretch of road is one quad per kRoadRun samples at most, so that its chunks still
+// cull; a sample is dropped where the way turns less than kRoadTurn from the stretch's heading
+// (at kRoadRun samples that keeps the edges within a few millimetres of where they were).
+constexpr size_t kRoadRun = 64;
+constexpr float kRoadTurn = 1e-4f;
+
+// Whether the step from a to b heads the same way as the unit heading (a step of no length does).
+bool sameHeading(const Vec3& a, const Vec3& b, const Vec3& heading) {
+  const Vec3 step = b - a;
+  const float length = glm::length(step);
+  return length < 1e-6f || glm::length(glm::cross(step / length, heading)) <= kRoadTurn;
+}
+
+}  // namespace
+
+std::vector<Vec3> buildRoadMesh(const std::vector<Vec3>& samples, float width, const Vec3& offset, float hole) {
   std::vector<Vec3> out;
   if (samples.size() < 2) return out;
-  out.reserve((samples.size() - 1) * 6);
-  auto edges = [&](size_t i, Vec3& left, Vec3& right) {
+  // The edges of the strip (and of its hole) at sample i, mitred between its neighbours.
+  const float inner = std::clamp(hole / std::max(width, 1e-6f), 0.0f, 1.0f);
+  auto edges = [&](size_t i, Vec3 (&at)[4]) {
     const Vec3 ahead = samples[std::min(i + 1, samples.size() - 1)] - samples[i > 0 ? i - 1 : 0];
     Vec3 side = glm::cross(Vec3(0, 1, 0), Vec3(ahead.x, 0, ahead.z));
     const float len = glm::length(side);
     side = len > 1e-6f ? side / len * (width * 0.5f) : Vec3(width * 0.5f, 0, 0);
-    left = samples[i] + offset - side;
-    right = samples[i] + offset + side;
+    const Vec3 centre = samples[i] + offset;
+    at[0] = centre - side;
+    at[1] = centre - side * inner;
+    at[2] = centre + side * inner;
+    at[3] = centre + side;
   };
-  Vec3 l0, r0, l1, r1;
-  edges(0, l0, r0);
-  for (size_t i = 1; i < samples.size(); ++i) {
-    edges(i, l1, r1);
-    quad(out, l0, r0, r1, l1, {0, 1, 0});
-    l0 = l1;
-    r0 = r1;
+  auto band = [&](const Vec3 (&from)[4], const Vec3 (&to)[4], bool whole) {
+    if (inner <= 0 || whole) {
+      quad(out, from[0], from[3], to[3], to[0], {0, 1, 0});
+    } else if (inner < 1) {
+      quad(out, from[0], from[1], to[1], to[0], {0, 1, 0});
+      quad(out, from[2], from[3], to[3], to[2], {0, 1, 0});
+    }
+  };
+  // A road with a hole keeps its first and last steps whole: their edges show across the way.
+  const size_t last = samples.size() - 1;
+  const size_t runsTo = inner > 0 ? last - 1 : last;
+  Vec3 from[4], to[4];
+  edges(0, from);
+  for (size_t start = 0; start < last;) {
+    const bool whole = inner > 0 && (start == 0 || start + 1 == last);
+    // The stretch runs on while the way keeps its heading.
+    const Vec3 first = samples[start + 1] - samples[start];
+    const float firstLength = glm::length(first);
+    size_t end = start + 1;
+    if (!whole && firstLength >= 1e-6f) {
+      const Vec3 heading = first / firstLength;
+      while (end < runsTo && end - start < kRoadRun && sameHeading(samples[end], samples[end + 1], heading)) ++end;
+    }
+    edges(end, to);
+    band(from, to, whole);
+    std::copy(std::begin(to), std::end(to), std::begin(from));
+    start = end;
   }
   return out;
 }

@@ -13,8 +13,10 @@ namespace bd {
 // The capsule's total height is heightOverDiameter (at least 1), so its caps stay round.
 std::vector<Vec3> buildPrimitiveMesh(MeshShape shape, float heightOverDiameter = 1.0f);
 
-// A flat strip of the given width along world-space path samples, facing up.
-std::vector<Vec3> buildRoadMesh(const std::vector<Vec3>& samples, float width, const Vec3& offset);
+// A flat strip of the given width along world-space path samples, facing up, one quad for each
+// straight stretch. With a hole, the band of that width down its middle is left out (another road
+// lies over it there).
+std::vector<Vec3> buildRoadMesh(const std::vector<Vec3>& samples, float width, const Vec3& offset, float hole = 0);
 
 // A triangle list as the renderer uploads it: vertices (each position followed by a unit normal)
 // and three indices per triangle, in the list's order and winding. A triangle's last vertex, the one

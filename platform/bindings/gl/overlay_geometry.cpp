@@ -34,7 +34,7 @@ void appendUiQuads(const UiDrawList& list, QuadGeometry& out) {
 }
 
 Vec3 keptOnScreen(const Vec3& anchor, float width, float height, const CameraView& camera) {
-  const Vec4 clip = camera.projection * camera.view * Vec4(anchor, 1.0f);
+  const Vec4 clip = camera.viewProjection * Vec4(anchor, 1.0f);
   if (clip.w <= 1e-4f) return anchor;  // behind the camera: nothing to keep
   // A label facing the camera spans these halves of the view, in the -1..1 units of the screen.
   const float halfX = width * 0.5f * camera.projection[0][0] / clip.w;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <optional>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -22,6 +21,7 @@ CameraView cameraView(const Camera& camera, float aspect) {
   const float nearClip = std::max(camera.nearClip, 1e-3f);
   const float farClip = std::max(camera.farClip, nearClip * 2);
   v.projection = glm::perspective(glm::radians(camera.verticalFovFor(aspect)), std::max(aspect, 1e-3f), nearClip, farClip);
+  v.viewProjection = v.projection * v.view;
   return v;
 }
 
@@ -76,6 +76,20 @@ void visibleRuns(const std::vector<MeshChunk>& chunks, const Frustum& frustum, s
   }
 }
 
+float hiddenBand(const RoadDraw& road, const std::vector<RoadDraw>& roads) {
+  const MeshRenderer& r = *road.renderer;
+  float band = 0;
+  for (const RoadDraw& over : roads) {
+    const MeshRenderer& o = *over.renderer;
+    const float height = o.offset.y - r.offset.y;
+    if (o.path != r.path || height <= 0 || o.offset.x != r.offset.x || o.offset.z != r.offset.z || over.material->color.a < 1) continue;
+    // Seen from the camera's height, a few centimetres under an edge can show.
+    const float margin = std::max(0.25f, height * 20);
+    band = std::max(band, std::min(o.size.x, r.size.x) - 2 * margin);
+  }
+  return band;
+}
+
 float unitMeshRadius(const MeshKey& key) {
   switch (key.shape) {
     case MeshShape::Box:
@@ -113,11 +127,10 @@ void insertionSort(std::vector<T>& items, Before before) {
 
 }  // namespace
 
-void RenderList::build(Scene& scene, const Material& fallback, const CameraView* view) {
+void RenderList::build(Scene& scene, const Material& fallback, const Frustum* frustum) {
   for (auto& [key, batch] : batches_) batch.instances.clear();
   roads_.clear();
   instances_ = 0;
-  const std::optional<Frustum> frustum = view ? std::optional<Frustum>(Frustum(view->projection * view->view)) : std::nullopt;
   scene.findObjectsOfType<MeshRenderer>(renderers_);
   for (MeshRenderer* r : renderers_) {
     if (!r->visible) continue;
@@ -128,13 +141,15 @@ void RenderList::build(Scene& scene, const Material& fallback, const CameraView*
     }
     const MeshKey mesh = meshKeyFor(*r);
     const Mat4 model = glm::scale(glm::translate(r->transform().localToWorld(), r->offset), primitiveScale(r->shape, r->size));
-    if (view) {
+    if (frustum) {
       // The longest of the model's axes bounds how far it stretches the unit mesh; a little over
       // so that rounding never drops a mesh that touches the edge of the view.
       const float stretch = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
       if (!frustum->mayShow(Vec3(model[3]), unitMeshRadius(mesh) * stretch * 1.01f + 1e-3f)) continue;
     }
-    Batch& batch = batches_[Key{material, mesh}];
+    const auto [slot, added] = batches_.try_emplace(Key{material, mesh});
+    Batch& batch = slot->second;
+    if (added) created_.push_back(&batch);
     batch.material = material;
     batch.mesh = mesh;
     batch.instances.push_back({model, r->color});
@@ -143,17 +158,19 @@ void RenderList::build(Scene& scene, const Material& fallback, const CameraView*
   // A batch left empty keeps its place and capacity for the frames in which its meshes show
   // again; it is never read while empty (its material may be gone).
   ordered_.clear();
-  for (auto& [key, batch] : batches_)
-    if (!batch.instances.empty()) ordered_.push_back(&batch);
+  for (const Batch* batch : created_)
+    if (!batch->instances.empty()) ordered_.push_back(batch);
   insertionSort(ordered_, [](const Batch* a, const Batch* b) {
     const bool aClear = a->material->color.a < 1, bClear = b->material->color.a < 1;
     if (aClear != bClear) return !aClear;
     return a->material->shader < b->material->shader;  // fewer program switches
   });
+  insertionSort(roads_, [](const RoadDraw& a, const RoadDraw& b) { return a.renderer->offset.y > b.renderer->offset.y; });
 }
 
 void RenderList::clear() {
   batches_.clear();
+  created_.clear();
   ordered_.clear();
   roads_.clear();
   instances_ = 0;

@@ -18,6 +18,7 @@ class LevelPath;
 struct CameraView {
   Mat4 view{1.0f};        // world to GL eye space; flips Z, the only place that knows GL is right-handed
   Mat4 projection{1.0f};
+  Mat4 viewProjection{1.0f};  // projection * view
   Vec3 position{0.0f};
   Quat rotation{1, 0, 0, 0};
 };
@@ -75,16 +76,22 @@ struct RoadDraw {
   Color color;
 };
 
+// The width of the band down the middle of a road that an opaque road lying over it on the same
+// path hides from view (0: none); the band stops short of the upper road's edges by more than the
+// camera can see under them.
+float hiddenBand(const RoadDraw& road, const std::vector<RoadDraw>& roads);
+
 class RenderList {
  public:
   // Gathers every active, visible mesh renderer; those without a material use fallback. Given the
-  // camera's view, leaves out the primitives wholly outside it (roads are always kept).
-  void build(Scene& scene, const Material& fallback, const CameraView* view = nullptr);
+  // camera's frustum, leaves out the primitives wholly outside it (roads are always kept).
+  void build(Scene& scene, const Material& fallback, const Frustum* frustum = nullptr);
   // Forgets every batch (their materials are about to go).
   void clear();
 
   // Opaque batches first, then the see-through ones (material alpha below 1).
   const std::vector<const Batch*>& batches() const { return ordered_; }
+  // From the highest down: an opaque road hides the parts of the ones under it.
   const std::vector<RoadDraw>& roads() const { return roads_; }
   size_t instanceCount() const { return instances_; }
 
@@ -98,6 +105,9 @@ class RenderList {
     size_t operator()(const Key& k) const;
   };
   std::unordered_map<Key, Batch, KeyHash> batches_;  // kept across frames so vectors keep their capacity
+  // In the order the scene first showed them, so that the same scene draws in the same order
+  // (see-through batches blend in it) whatever the addresses of its materials.
+  std::vector<const Batch*> created_;
   std::vector<const Batch*> ordered_;
   std::vector<MeshRenderer*> renderers_;  // kept, so gathering allocates nothing once warm
   std::vector<RoadDraw> roads_;

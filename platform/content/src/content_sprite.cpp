@@ -76,7 +76,7 @@ bool loadCached(const DiskCache& cache, Sprite& s) {
   s.image.width = s.width;
   s.image.height = s.height;
   s.image.rgba = std::move(pixels);
-  ++s.image.version;
+  s.image.version = freshImageVersion();
   return true;
 }
 
@@ -87,7 +87,7 @@ void Sprite::render() {
   image.width = width;
   image.height = height;
   image.rgba.assign(static_cast<size_t>(width) * height * 4, 0);
-  ++image.version;
+  image.version = freshImageVersion();
   const Vec2 half(width * 0.5f, height * 0.5f);
   const float inscribed = std::min(half.x, half.y);
   const float band = thickness > 0 ? thickness : inscribed * 0.25f;

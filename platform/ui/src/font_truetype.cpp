@@ -164,7 +164,7 @@ class TrueTypeFont : public Font {
     atlas_.height = height;
     atlas_.rgba.assign(pixels * 4, 255);
     for (size_t i = 0; i < pixels; ++i) atlas_.rgba[i * 4 + 3] = coverage[i];
-    ++atlas_.version;
+    atlas_.version = freshImageVersion();
   }
 
   // A baked atlas as kept: its height, the glyph records, then one coverage byte a pixel.

@@ -229,6 +229,34 @@ TEST_F(Triggers, AVolumeScaledStepByStepMeetsTheRunnerAtTheSizeOfThatStep) {
 
 // Pairs of shapes come and go every time the runner passes volumes; once the world has seen that
 // once, passing again allocates nothing (the physics library's blocks are kept and reused).
+// A volume hung deep below the runner (a level's items sit a few objects down, some far more) rides
+// with it in and out of a gate, and still does once its chain is hung elsewhere on the runner.
+TEST_F(Triggers, AVolumeAnyDepthBelowTheRunnerRidesWithIt) {
+  trigger("Gate", 5);
+  runnerBox.setEnabled(false);  // only the hung volume meets the gate
+  for (int depth : {1, 11, 12, 13, 30}) {
+    SCOPED_TRACE(depth);
+    Transform* below = &runner.transform();
+    GameObject* top = nullptr;
+    for (int i = 0; i < depth; ++i) {
+      below = &object("Link", Vec3(0, 0.5f, 0), below).transform();
+      if (!top) top = &below->gameObject();
+    }
+    box(below->gameObject(), Vec3(0.2f), true);
+    for (Transform* hook : {&runner.transform(), &runnerBody.transform()}) {
+      top->transform().setParent(hook, true);
+      runnerTo(5);
+      step();
+      EXPECT_EQ(take(), (Events{"runner enter Gate", "Gate enter Link"}));
+      runnerTo(0);
+      step();
+      EXPECT_EQ(take(), (Events{"runner exit Gate", "Gate exit Link"}));
+    }
+    scene.destroy(*top);
+    step();
+  }
+}
+
 TEST_F(PhysicsWorldTest, PassingVolumesAgainAllocatesNothingOnceWarm) {
   if (!allocationsCounted()) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
   GameObject& runner = object("Runner", Vec3(0, 0.5f, 0));

@@ -2,6 +2,7 @@
 // material and mesh, and the placement of UI quads and world-space text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -95,7 +96,7 @@ TEST(RenderMeshes, PlaneAndRoadFaceUpAndTheRoadHasItsWidth) {
     samples.push_back({10 - 10 * std::cos(a), 0, 10 * std::sin(a)});
   }
   const std::vector<Vec3> road = buildRoadMesh(samples, 4.0f, Vec3(0, 0.5f, 0));
-  ASSERT_EQ(road.size(), (samples.size() - 1) * 6);
+  ASSERT_EQ(road.size(), (samples.size() - 2) * 6) << "the straight start is one quad, each step of the turn its own";
   for (size_t i = 0; i < road.size(); i += 3) EXPECT_GT(faceNormal(road, i).y, 0) << "triangle " << i / 3;
   for (const Vec3& p : road) {
     EXPECT_FLOAT_EQ(p.y, 0.5f);
@@ -106,6 +107,71 @@ TEST(RenderMeshes, PlaneAndRoadFaceUpAndTheRoadHasItsWidth) {
   // The first edge pair lies across the way: left at -x, right at +x of a road heading +z.
   EXPECT_NEAR(road[0].x, -2.0f, 1e-5f);
   EXPECT_TRUE(buildRoadMesh({{0, 0, 0}}, 4, Vec3(0)).empty());
+}
+
+// The distance from p to the nearest of the road's triangles, seen from above.
+float distanceFromAbove(const std::vector<Vec3>& road, const Vec3& p) {
+  auto flat = [](const Vec3& v) { return Vec2(v.x, v.z); };
+  auto toSegment = [](Vec2 q, Vec2 a, Vec2 b) {
+    const Vec2 ab = b - a;
+    const float t = std::clamp(glm::dot(q - a, ab) / std::max(glm::dot(ab, ab), 1e-12f), 0.0f, 1.0f);
+    return glm::length(q - (a + ab * t));
+  };
+  float nearest = 1e9f;
+  const Vec2 q = flat(p);
+  for (size_t i = 0; i < road.size(); i += 3) {
+    const Vec2 a = flat(road[i]), b = flat(road[i + 1]), c = flat(road[i + 2]);
+    auto side = [&](Vec2 u, Vec2 v) { return (v.x - u.x) * (q.y - u.y) - (v.y - u.y) * (q.x - u.x); };
+    const float s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
+    if ((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0)) return 0;
+    nearest = std::min({nearest, toSegment(q, a, b), toSegment(q, b, c), toSegment(q, c, a)});
+  }
+  return nearest;
+}
+
+TEST(RenderMeshes, ARoadCoversWhatItsStepsCoveredAndItsHoleOnlyBetweenItsEnds) {
+  // Straight ahead, a wide turn and a straight on a slope: every sample a quarter metre on.
+  std::vector<Vec3> samples;
+  for (int i = 0; i < 200; ++i) samples.push_back({0, 0, i * 0.25f});
+  const Vec3 turnStart = samples.back();
+  for (int i = 1; i <= 120; ++i) {
+    const float a = i * 0.25f / 20;  // a radius of 20
+    samples.push_back(turnStart + Vec3(20 - 20 * std::cos(a), 0, 20 * std::sin(a)));
+  }
+  const Vec3 heading = glm::normalize(samples.back() - samples[samples.size() - 2]);
+  for (int i = 1; i <= 200; ++i) samples.push_back(samples.back() + heading * 0.25f + Vec3(0, 0.02f, 0));
+
+  struct Case {
+    const char* name;
+    float hole;
+  };
+  for (const Case& c : {Case{"whole", 0.0f}, Case{"with a hole", 3.0f}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Vec3> road = buildRoadMesh(samples, 4.0f, Vec3(0), c.hole);
+    // The straights take one quad in many steps; the turn keeps every step.
+    EXPECT_LT(road.size(), (samples.size() - 1) * 6 * (c.hole > 0 ? 2 : 1) / 2);
+    for (size_t i = 0; i < road.size(); i += 3) EXPECT_GT(faceNormal(road, i).y, 0) << "triangle " << i / 3;
+    // Across every step: the points the old one-quad-a-step strip covered are covered, to the
+    // millimetre, except in the hole, which leaves the first and last steps whole.
+    for (size_t i = 0; i + 1 < samples.size(); i += 7) {
+      const Vec3 ahead = samples[i + 1] - samples[i];
+      const Vec3 side = glm::normalize(glm::cross(Vec3(0, 1, 0), Vec3(ahead.x, 0, ahead.z)));
+      const bool end = i == 0 || i + 2 == samples.size();
+      for (float across : {-1.9f, -1.6f, -1.0f, 0.0f, 1.0f, 1.6f, 1.9f}) {
+        const Vec3 p = (samples[i] + samples[i + 1]) * 0.5f + side * across;
+        const bool inHole = std::abs(across) < c.hole * 0.5f && !end;
+        if (inHole)
+          EXPECT_GT(distanceFromAbove(road, p), 0.05f) << "step " << i << " at " << across;
+        else
+          EXPECT_LT(distanceFromAbove(road, p), 0.002f) << "step " << i << " at " << across;
+      }
+    }
+  }
+  const std::vector<Vec3> holed = buildRoadMesh(samples, 4.0f, Vec3(0), 3.0f);
+  for (size_t k : {size_t{0}, samples.size() - 2}) {
+    const Vec3 middle = (samples[k] + samples[k + 1]) * 0.5f;
+    EXPECT_EQ(distanceFromAbove(holed, middle), 0) << "the ends are whole (step " << k << ")";
+  }
 }
 
 TEST(RenderMeshes, ScaleTurnsTheUnitMeshIntoTheRenderersSize) {
@@ -274,6 +340,61 @@ TEST_F(RenderBatches, RoadsAreDrawnAlongTheirPathAndNeedOne) {
   EXPECT_TRUE(list.batches().empty());
 }
 
+TEST_F(RenderBatches, BatchesKeepTheOrderTheSceneFirstShowedThem) {
+  // See-through batches blend in their order, so it must not hang on where materials live.
+  std::vector<MaterialPtr> materials;
+  for (int i = 0; i < 12; ++i) materials.push_back(material(("Glass " + std::to_string(i)).c_str(), 0.5f));
+  for (const MaterialPtr& m : materials) renderer(m, MeshShape::Box);
+  for (int frame = 0; frame < 2; ++frame) {
+    list.build(engine.scene(), fallback);
+    ASSERT_EQ(list.batches().size(), materials.size());
+    for (size_t i = 0; i < materials.size(); ++i) EXPECT_EQ(list.batches()[i]->material, materials[i].get()) << "frame " << frame;
+  }
+}
+
+TEST_F(RenderBatches, RoadsComeFromTheHighestDownAndAnOpaqueOneHidesTheMiddleOfTheOneUnderIt) {
+  GameObject& track = engine.scene().createObject("Track");
+  auto& path = track.addComponent<LevelPath>();
+  path.points = {{0, 0, 0}, {0, 0, 10}};
+  path.rebuild();
+  GameObject& other = engine.scene().createObject("Other");
+  auto& otherPath = other.addComponent<LevelPath>();
+  otherPath.points = {{5, 0, 0}, {5, 0, 10}};
+  otherPath.rebuild();
+  auto road = [&](LevelPath& on, float width, Vec3 offset, const MaterialPtr& m) -> MeshRenderer& {
+    auto& r = engine.scene().createObject("Road").addComponent<MeshRenderer>();
+    r.shape = MeshShape::Road;
+    r.path = Ref<LevelPath>(&on);
+    r.size = Vec3(width, 1, 1);
+    r.offset = offset;
+    r.material = m;
+    return r;
+  };
+  const MaterialPtr paint = material("Paint"), glass = material("Glass", 0.5f);
+  MeshRenderer& curb = road(path, 6.5f, {0, 0.012f, 0}, paint);
+  MeshRenderer& top = road(path, 6.0f, {0, 0.025f, 0}, paint);
+  MeshRenderer& film = road(path, 8.0f, {0, 0.04f, 0}, glass);
+  MeshRenderer& shifted = road(path, 4.0f, {1, 0.03f, 0}, paint);
+  MeshRenderer& elsewhere = road(otherPath, 2.0f, {0, 0.05f, 0}, paint);
+  list.build(engine.scene(), fallback);
+  const std::vector<RoadDraw>& roads = list.roads();
+  ASSERT_EQ(roads.size(), 5u);
+  for (size_t i = 1; i < roads.size(); ++i) EXPECT_GE(roads[i - 1].renderer->offset.y, roads[i].renderer->offset.y);
+
+  auto bandOf = [&](const MeshRenderer& r) {
+    for (const RoadDraw& d : roads)
+      if (d.renderer == &r) return hiddenBand(d, roads);
+    return -1.0f;
+  };
+  // Only the opaque road over it on its own path, in line with it, hides the curb's middle, and
+  // the band stops a margin short of that road's edges.
+  EXPECT_NEAR(bandOf(curb), 6.0f - 2 * 0.26f, 1e-4f);
+  EXPECT_EQ(bandOf(top), 0) << "a see-through road over it hides nothing";
+  EXPECT_EQ(bandOf(film), 0);
+  EXPECT_EQ(bandOf(shifted), 0) << "the shifted road is the highest in line with itself";
+  EXPECT_EQ(bandOf(elsewhere), 0);
+}
+
 TEST_F(RenderBatches, ABatchLeftEmptyIsNotDrawnAndOutlivesItsMaterial) {
   MeshRenderer& r = renderer(material("Old"), MeshShape::Box);
   list.build(engine.scene(), fallback);
@@ -318,7 +439,8 @@ TEST_F(RenderBatches, AFrustumLeavesOutOnlyWhatLiesWhollyOutsideTheView) {
     MeshRenderer& r = renderer(material(c.name), c.shape, c.size);
     r.transform().setPosition(c.position);
   }
-  list.build(engine.scene(), fallback, &view);
+  const Frustum frustum(view.viewProjection);
+  list.build(engine.scene(), fallback, &frustum);
   std::set<std::string> shown;
   for (const Batch* b : list.batches()) shown.insert(b->material->name);
   for (const Case& c : cases) EXPECT_EQ(shown.count(c.name) == 1, c.shown) << c.name;
@@ -329,13 +451,13 @@ TEST_F(RenderBatches, ARoadIsDrawnOnlyInTheStretchesThatMayShow) {
   Camera& camera = cam.addComponent<Camera>();
   camera.farClip = 100;
   const CameraView view = cameraView(camera, 1.0f);
-  const Frustum frustum(view.projection * view.view);
+  const Frustum frustum(view.viewProjection);
   // A road from 150 behind the camera to 250 ahead, past the far clip, and back behind it.
   std::vector<Vec3> samples;
   for (int z = -150; z <= 250; ++z) samples.push_back(Vec3(0, -1, z));
   for (int x = 1; x <= 30; ++x) samples.push_back(Vec3(x * 2, -1, 250 - x));
   const std::vector<Vec3> road = buildRoadMesh(samples, 4.0f, Vec3(0));
-  const std::vector<MeshChunk> chunks = chunksOf(road, 16);
+  const std::vector<MeshChunk> chunks = chunksOf(road, 1);
   ASSERT_GT(chunks.size(), 10u);
   size_t next = 0;
   for (const MeshChunk& c : chunks) {

@@ -16,6 +16,7 @@
 #include "platform/content/src/content_loader.h"
 #include "platform/content/src/disk_cache.h"
 #include "platform/core/log.h"
+#include "platform/core/path.h"
 #include "platform/ui/src/ui_input.h"
 
 // Mesa's software GL driver keeps a few blocks of its worker threads past shutdown, with stacks
@@ -259,6 +260,38 @@ TEST_F(RenderGl, CameraLooksAlongItsForwardThroughItsParentAndUnlitShowsTheMater
   shot = draw();
   EXPECT_EQ(pixel(shot, kWidth / 2, kHeight / 2).b, 255);
   EXPECT_EQ(pixel(shot, kWidth / 2, kHeight / 2).r, 0);
+}
+
+TEST_F(RenderGl, RoadsShowOverWhatLiesAtTheirHeightAndAWiderRoadUnderOneShowsAtItsEdges) {
+  camera(Vec3(0, 10, 0), Vec3(90, 0, 0));  // straight down, +Z up the screen
+  GameObject& track = engine.scene().createObject("Track");
+  auto& path = track.addComponent<LevelPath>();
+  path.points = {{0, 0, -20}, {0, 0, 20}};
+  path.rebuild();
+  auto road = [&](Color c, float width, float height) {
+    auto& r = engine.scene().createObject("Road").addComponent<MeshRenderer>();
+    r.shape = MeshShape::Road;
+    r.path = Ref<LevelPath>(&path);
+    r.size = Vec3(width, 1, 1);
+    r.offset = Vec3(0, height, 0);
+    r.material = material(ShaderKind::Unlit, c);
+  };
+  road({0, 0, 1, 1}, 4, 0.025f);
+  road({1, 0, 1, 1}, 5, 0.012f);  // its curb, half a metre on each side
+  mesh(material(ShaderKind::Unlit, {1, 0, 0, 1}), MeshShape::Plane, Vec3(0), Vec3(40, 1, 40));
+  // Drawn before the batches, the road still wins over a plane at its very height.
+  mesh(material(ShaderKind::Unlit, {0, 1, 0, 1}), MeshShape::Plane, Vec3(0, 0.025f, 0), Vec3(1, 1, 1));
+  const ImageData shot = draw();
+  const float pxPerMetre = kHeight / 2 / (10 * std::tan(glm::radians(30.0f)));
+  auto at = [&](float metres) { return pixel(shot, kWidth / 2 + static_cast<int>(metres * pxPerMetre), kHeight / 2); };
+  EXPECT_EQ(at(0).b, 255);
+  EXPECT_EQ(at(0).g, 0) << "the road, not the plane at its height";
+  EXPECT_EQ(at(1.5f).b, 255);
+  EXPECT_EQ(at(1.5f).r, 0);
+  EXPECT_EQ(at(2.25f).r, 255);
+  EXPECT_EQ(at(2.25f).b, 255) << "the curb shows beyond the road's edge";
+  EXPECT_EQ(at(2.9f).r, 255);
+  EXPECT_EQ(at(2.9f).b, 0) << "the ground beyond the curb";
 }
 
 TEST_F(RenderGl, LitFacesFollowTheLightAndFogTakesTheFarOnes) {

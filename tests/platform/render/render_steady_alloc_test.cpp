@@ -84,7 +84,8 @@ TEST(RenderSteadyFrame, GatheringWhatAFrameDrawsAllocatesNothing) {
     Camera* camera = engine.mainCamera();
     ASSERT_NE(camera, nullptr);
     const CameraView view = cameraView(*camera, 9.0f / 16.0f);
-    list.build(scene, fallback, &view);
+    const Frustum frustum(view.viewProjection);
+    list.build(scene, fallback, &frustum);
     batches[i % 2] = list.batches().size();
     text.clear();
     scene.findObjectsOfType<TextMesh>(texts);
