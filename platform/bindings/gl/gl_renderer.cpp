@@ -151,7 +151,7 @@ void GlRenderer::render(Engine& engine) {
   write(0, text_.vertices().data(), bytesOf(text_));
   write(bytesOf(text_), ui_.vertices().data(), bytesOf(ui_));
 
-  if (!camera) drawSky(settings);
+  if (!camera) drawSky(settings, -1);
   if (camera) {
     const Frustum frustum(view.viewProjection);
     list_.build(engine.scene(), fallbackMaterial_, &frustum);
@@ -189,9 +189,15 @@ void GlRenderer::sceneClearing(Engine&) {
 }
 
 // The sky lies at the far plane and is drawn after the opaque meshes, so it fills only what they
-// left uncovered.
-void GlRenderer::drawSky(const RenderSettings& settings) {
+// left uncovered; it leaves out the rows below coveredUpTo (GL's -1..1 from the bottom), which a
+// ground covers whole, so that they are not depth-tested for nothing.
+void GlRenderer::drawSky(const RenderSettings& settings, float coveredUpTo) {
   if (!settings.skyMaterial) return;
+  // Two rows short of where the cover ends, for the rounding of the ground's far edge.
+  const int firstRow = std::max(0, static_cast<int>((coveredUpTo + 1) * 0.5f * static_cast<float>(height_)) - 2);
+  if (firstRow >= height_) return;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, firstRow, width_, height_ - firstRow);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
@@ -204,6 +210,7 @@ void GlRenderer::drawSky(const RenderSettings& settings) {
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats_.drawCalls;
   glDepthMask(GL_TRUE);
+  glDisable(GL_SCISSOR_TEST);
 }
 
 void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& view, const Frustum& frustum) {
@@ -224,6 +231,11 @@ void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& vi
     }
   for (auto r = roads.rbegin(); r != roads.rend(); ++r)
     if (r->material->color.a < 1) addRoadDraws(*r, frustum);
+  float skyCoveredUpTo = -1;
+  for (const Batch* b : list_.batches())
+    if (b->mesh.shape == MeshShape::Plane && b->material->color.a >= 1)
+      for (const MeshInstance& plane : b->instances)
+        skyCoveredUpTo = std::max(skyCoveredUpTo, planeCoversUpTo(view.viewProjection, plane.model, view.position));
   stats_.meshInstances = instanceData_.size();
   FrameBuffers& buffers = frameBuffers_[frameSlot_];
   reserve(buffers.instances, buffers.instanceCapacity, instanceData_.size() * sizeof(MeshInstance));
@@ -246,7 +258,7 @@ void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& vi
     const bool clear = d.material->color.a < 1;
     d.shape == MeshShape::Road ? glEnable(GL_POLYGON_OFFSET_FILL) : glDisable(GL_POLYGON_OFFSET_FILL);
     if (clear && !skyDrawn) {
-      drawSky(settings);
+      drawSky(settings, skyCoveredUpTo);
       skyDrawn = true;
       glEnable(GL_CULL_FACE);
     }
@@ -262,7 +274,7 @@ void GlRenderer::drawMeshes(const RenderSettings& settings, const CameraView& vi
   glDepthMask(GL_TRUE);
   glDisable(GL_CULL_FACE);
   glDisable(GL_POLYGON_OFFSET_FILL);
-  if (!skyDrawn) drawSky(settings);
+  if (!skyDrawn) drawSky(settings, skyCoveredUpTo);
 }
 
 // A road runs the length of the level: only the stretches that may show are drawn.

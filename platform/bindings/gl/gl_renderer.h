@@ -63,7 +63,7 @@ class GlRenderer : public Module {
     size_t operator()(const MeshKey& k) const { return static_cast<size_t>(k.shape) * 100003u + static_cast<size_t>(k.variant); }
   };
 
-  void drawSky(const RenderSettings& settings);
+  void drawSky(const RenderSettings& settings, float coveredUpTo);
   void drawMeshes(const RenderSettings& settings, const CameraView& view, const Frustum& frustum);
   void addRoadDraws(const RoadDraw& road, const Frustum& frustum);
   // Draws quads uploaded to this frame's quad buffer from its vertex firstVertex on.

@@ -43,6 +43,49 @@ bool Frustum::mayShow(const Vec3& centre, float radius) const {
   return true;
 }
 
+float planeCoversUpTo(const Mat4& viewProjection, const Mat4& model, const Vec3& eye) {
+  // The face the plane's triangles wind towards (this holds for mirrored models too).
+  const Vec3 front = glm::cross(Vec3(model[2]), Vec3(model[0]));
+  if (glm::dot(front, eye - Vec3(model[3])) <= 0) return -1;
+  // Its corners in clip space, cut to what lies between the near and far clips.
+  std::array<Vec4, 8> a, b;
+  size_t n = 0;
+  for (const Vec2 c : {Vec2(-0.5f, -0.5f), Vec2(0.5f, -0.5f), Vec2(0.5f, 0.5f), Vec2(-0.5f, 0.5f)})
+    a[n++] = viewProjection * model * Vec4(c.x, 0, c.y, 1);
+  for (const float side : {1.0f, -1.0f}) {  // z + w >= 0, then w - z >= 0
+    size_t m = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const Vec4 &p = a[i], &q = a[(i + 1) % n];
+      const float dp = p.w + side * p.z, dq = q.w + side * q.z;
+      if (dp >= 0) b[m++] = p;
+      if ((dp >= 0) != (dq >= 0)) b[m++] = p + (q - p) * (dp / (dp - dq));
+    }
+    a = b;
+    n = m;
+  }
+  if (n < 3) return -1;
+  std::array<Vec2, 8> poly;
+  float area = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i].w <= 0) return -1;
+    poly[i] = Vec2(a[i]) / a[i].w;
+  }
+  for (size_t i = 0; i < n; ++i) area += poly[i].x * poly[(i + 1) % n].y - poly[(i + 1) % n].x * poly[i].y;
+  const float turn = area > 0 ? 1.0f : -1.0f;
+  // The strip from the bottom edge up to y lies inside while each edge keeps it on its inner side:
+  // f(x, y) = A x + B y + C >= 0 at x = -1 and 1 for every row of it.
+  float top = 1;
+  for (size_t i = 0; i < n; ++i) {
+    const Vec2 p = poly[i], d = poly[(i + 1) % n] - p;
+    const float A = -d.y * turn, B = d.x * turn, C = (d.y * p.x - d.x * p.y) * turn;
+    for (const float x : {-1.0f, 1.0f}) {
+      if (A * x - B + C < 0) return -1;  // the bottom corner lies outside
+      if (B < 0) top = std::min(top, (A * x + C) / -B);
+    }
+  }
+  return top;
+}
+
 std::vector<MeshChunk> chunksOf(const std::vector<Vec3>& positions, size_t trianglesPerChunk) {
   std::vector<MeshChunk> chunks;
   const size_t step = std::max<size_t>(trianglesPerChunk, 1) * 3;

@@ -37,6 +37,11 @@ class Frustum {
   std::array<Vec4, 6> planes_;
 };
 
+// How far up the screen, in GL's -1..1 units from its bottom edge, the unit plane of the given
+// model matrix covers whole rows of it: a ground that reaches past the far clip hides the sky
+// below where they meet. -1 where it covers no whole row (or shows its back, which is culled).
+float planeCoversUpTo(const Mat4& viewProjection, const Mat4& model, const Vec3& eye);
+
 // A stretch of a long mesh's vertices (whole triangles) and a ball that holds them.
 struct MeshChunk {
   size_t firstVertex = 0, vertexCount = 0;

@@ -446,6 +446,62 @@ TEST_F(RenderBatches, AFrustumLeavesOutOnlyWhatLiesWhollyOutsideTheView) {
   for (const Case& c : cases) EXPECT_EQ(shown.count(c.name) == 1, c.shown) << c.name;
 }
 
+// Whether the screen point (GL's -1..1) sees the plane y = height within half its size of the
+// origin and between the camera's clips.
+bool seesGround(const CameraView& v, Vec2 ndc, float height, float half) {
+  const Mat4 inverse = glm::inverse(v.viewProjection);
+  const Vec4 n = inverse * Vec4(ndc, -1, 1), f = inverse * Vec4(ndc, 1, 1);
+  const Vec3 nearPoint = Vec3(n) / n.w, farPoint = Vec3(f) / f.w;
+  const float t = (height - nearPoint.y) / (farPoint.y - nearPoint.y);
+  if (!(t >= 0 && t <= 1)) return false;
+  const Vec3 hit = nearPoint + (farPoint - nearPoint) * t;
+  return std::abs(hit.x) <= half && std::abs(hit.z) <= half;
+}
+
+TEST_F(RenderBatches, AGroundCoversTheRowsBelowWhereItMeetsTheFarClipOrItsEdge) {
+  GameObject& cam = engine.scene().createObject("Camera");
+  Camera& camera = cam.addComponent<Camera>();
+  camera.fieldOfView = 60;
+  camera.farClip = 200;
+  struct Case {
+    const char* name;
+    Vec3 eye, euler;
+    float groundHalf;  // of a ground at y = 0
+    float mirror;      // -1 turns the plane inside out
+    bool covers;
+  };
+  const Case cases[] = {
+      {"looking ahead and down, past the far clip", {0, 6, 0}, {20, 0, 0}, 700, 1, true},
+      {"looking ahead, to the ground's near edge", {0, 6, 0}, {10, 30, 0}, 60, 1, true},
+      {"straight down onto it", {0, 10, 0}, {90, 0, 0}, 700, 1, true},
+      {"from below, its back", {0, -6, 0}, {-20, 0, 0}, 700, 1, false},
+      {"looking up, away from it", {0, 6, 0}, {-60, 0, 0}, 700, 1, false},
+      {"too small to reach the bottom corners", {0, 6, 0}, {20, 0, 0}, 2, 1, false},
+      {"turned inside out", {0, 6, 0}, {20, 0, 0}, 700, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cam.transform().setPosition(c.eye);
+    cam.transform().setEulerAngles(c.euler);
+    const CameraView v = cameraView(camera, 9.0f / 16.0f);
+    const Mat4 model = glm::scale(Mat4(1.0f), Vec3(2 * c.groundHalf * c.mirror, 1, 2 * c.groundHalf));
+    const float top = planeCoversUpTo(v.viewProjection, model, v.position);
+    if (!c.covers) {
+      EXPECT_EQ(top, -1);
+      continue;
+    }
+    ASSERT_GT(top, -1);
+    // Every point of the rows up to it sees the ground; just above it, some point does not.
+    for (float y = -1; y <= top - 0.01f; y += 0.05f)
+      for (float x : {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f}) ASSERT_TRUE(seesGround(v, {x, y}, 0, c.groundHalf)) << x << ", " << y;
+    if (top < 1) {
+      const float above = top + 0.01f;
+      EXPECT_FALSE(seesGround(v, {-1, above}, 0, c.groundHalf) && seesGround(v, {1, above}, 0, c.groundHalf) &&
+                   seesGround(v, {0, above}, 0, c.groundHalf));
+    }
+  }
+}
+
 TEST_F(RenderBatches, ARoadIsDrawnOnlyInTheStretchesThatMayShow) {
   GameObject& cam = engine.scene().createObject("Camera");
   Camera& camera = cam.addComponent<Camera>();
