@@ -188,6 +188,19 @@ Side sideOf(const btCollisionObject* o) {
   }
   return s;
 }
+
+// The object whose fate the Bullet object shares: the body's, or the lone collider's.
+const Transform& ownerOf(const btCollisionObject* o) {
+  if (o->getUserIndex() == static_cast<int>(Owner::Body)) return static_cast<const BodyEntry*>(o->getUserPointer())->rb->transform();
+  return static_cast<const ColliderEntry*>(o->getUserPointer())->collider->transform();
+}
+
+// Whether the object, or one above it, goes at the end of this frame.
+bool leaving(const Transform& t) {
+  for (const Transform* p = &t; p; p = p->parent())
+    if (p->gameObject().destroyPending()) return true;
+  return false;
+}
 }  // namespace
 
 bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
@@ -197,8 +210,12 @@ bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseP
   const Side b = sideOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
   if (!a.body && !b.body) return false;
   if (a.body && b.body && related(*a.body, *b.body)) return false;
-  if (!a.trigger && !b.trigger) return a.dynamic || b.dynamic;
-  return true;
+  if (!a.trigger && !b.trigger && !a.dynamic && !b.dynamic) return false;
+  // What goes at the end of the frame meets nothing new in its last steps: a level built in the
+  // place of the old one would otherwise pair every old limb with the new ground.
+  const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+  const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+  return !leaving(ownerOf(o0)) && !leaving(ownerOf(o1));
 }
 
 }  // namespace bd::bullet

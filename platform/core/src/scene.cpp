@@ -268,6 +268,7 @@ GameObject& Scene::buildNode(const TemplateNode& node, Transform* parent,
     Component& c = o.attach(spec.create());
     specs.emplace_back(&spec, &c);
   }
+  o.transform_.children_.reserve(node.children.size());
   for (const TemplateNode& child : node.children) buildNode(child, &o.transform_, specs);
   return o;
 }

@@ -129,6 +129,55 @@ TEST_F(Triggers, DestroyedVolumeLeavesTheWorldWithoutEvents) {
   EXPECT_EQ(take(), (Events{"runner enter Next", "Next enter Body"})) << "no exit sent for the destroyed gate";
 }
 
+// An object destroyed in a frame still takes part in that frame's step, but meets nothing new
+// there, whichever side of the pair it is and however far up the destroyed object sits; a volume
+// beside something unrelated that goes still meets the runner.
+TEST_F(PhysicsWorldTest, WhatGoesAtTheEndOfTheFrameMeetsNothingNewInItsLastStep) {
+  enum class Goes { Runner, Volume, VolumesParent, Other };
+  const struct {
+    const char* name;
+    Goes goes;
+    bool placedOverRunner;  // the volume comes under the waiting runner, or the runner moves into it
+    Events expected;
+  } cases[] = {
+      {"a volume placed over a runner that goes", Goes::Runner, true, {}},
+      {"a runner moved into a volume that goes", Goes::Volume, false, {}},
+      {"a runner moved into a volume whose parent goes", Goes::VolumesParent, false, {}},
+      {"a volume placed under a parent that goes", Goes::VolumesParent, true, {}},
+      {"a runner moved into a volume while something else goes", Goes::Other, false, {"Runner enter Gate", "Gate enter Box"}},
+      {"a volume placed over a runner while something else goes", Goes::Other, true, {"Runner enter Gate", "Gate enter Box"}},
+  };
+  float x = 0.0f;
+  for (const auto& c : cases) {
+    x += 20.0f;  // each case in a place of its own
+    GameObject& runner = object("Runner", Vec3(x, 0.5f, 0));
+    body(runner, true);
+    box(object("Box", Vec3(x, 0.5f, 0), &runner.transform()), Vec3(1));
+    log(runner, "Runner");
+    GameObject& other = object("Other", Vec3(x, 0.5f, -10));
+    box(other, Vec3(1), true);
+    GameObject& holder = object("Holder", Vec3(x, 0, 0));
+    auto placeGate = [&](float z) {
+      GameObject& gate = object("Gate", Vec3(x, 0.5f, z), &holder.transform());
+      box(gate, Vec3(2, 2, 1), true);
+      log(gate, "Gate");
+      return &gate;
+    };
+    GameObject* gate = c.placedOverRunner ? nullptr : placeGate(5.0f);
+    step(2);
+    ASSERT_EQ(take(), Events{}) << c.name;
+
+    if (c.placedOverRunner)
+      gate = placeGate(0.0f);
+    else
+      runner.transform().setPosition(Vec3(x, 0.5f, 5.0f));
+    GameObject* goes = c.goes == Goes::Runner ? &runner : c.goes == Goes::Volume ? gate : c.goes == Goes::VolumesParent ? &holder : &other;
+    scene.destroy(*goes);
+    step();
+    EXPECT_EQ(take(), c.expected) << c.name;
+  }
+}
+
 TEST_F(Triggers, AHookThatSwitchesTheRunnerOffStopsLaterEvents) {
   // Two volumes entered in the same step; the first handler turns the runner's collider off (a crash).
   struct Crash : Behaviour {
