@@ -12,11 +12,14 @@ Quat quatAngleAxis(float degrees, const Vec3& axis) {
   return glm::angleAxis(degrees * kDeg, glm::normalize(axis));
 }
 
+// Poses turn most bones about one or two axes, and a turn by no angle is exactly the identity, so
+// leaving it out of the product changes no bit of the result while the animators sample every frame.
 Quat quatFromEuler(const Vec3& e) {
-  const Quat qx = quatAngleAxis(e.x, Vec3(1, 0, 0));
-  const Quat qy = quatAngleAxis(e.y, Vec3(0, 1, 0));
-  const Quat qz = quatAngleAxis(e.z, Vec3(0, 0, 1));
-  return glm::normalize(qy * qx * qz);
+  Quat q(1, 0, 0, 0);
+  if (e.y != 0) q = glm::angleAxis(e.y * kDeg, Vec3(0, 1, 0));
+  if (e.x != 0) q = q * glm::angleAxis(e.x * kDeg, Vec3(1, 0, 0));
+  if (e.z != 0) q = q * glm::angleAxis(e.z * kDeg, Vec3(0, 0, 1));
+  return glm::normalize(q);
 }
 
 float wrapDegrees(float d) {

@@ -39,6 +39,27 @@ TEST(EulerAngles, ComposeAsYawPitchRoll) {
   }
 }
 
+// The animators build most of their poses from angles about one or two axes; those must come out
+// exactly as the full product of the three turns would make them.
+TEST(EulerAngles, AnglesOfZeroGiveExactlyTheFullProduct) {
+  const auto full = [](const Vec3& e) {
+    const Quat qx = quatAngleAxis(e.x, Vec3(1, 0, 0));
+    const Quat qy = quatAngleAxis(e.y, Vec3(0, 1, 0));
+    const Quat qz = quatAngleAxis(e.z, Vec3(0, 0, 1));
+    return glm::normalize(qy * qx * qz);
+  };
+  const Vec3 cases[] = {{0, 0, 0},     {-8, 0, 0},   {0, 4.3f, 0},    {0, 0, -5.5f},   {3.5f, -1.25f, 0},
+                        {0, 17, 200},  {-70, 0, 35}, {10, 20, 30},    {0, -270, 0},    {359.9f, 0, 0.001f}};
+  for (const Vec3& e : cases) {
+    SCOPED_TRACE(::testing::Message() << "euler " << e.x << " " << e.y << " " << e.z);
+    const Quat got = quatFromEuler(e), want = full(e);
+    EXPECT_EQ(got.w, want.w);
+    EXPECT_EQ(got.x, want.x);
+    EXPECT_EQ(got.y, want.y);
+    EXPECT_EQ(got.z, want.z);
+  }
+}
+
 TEST(EulerAngles, ReadBackGivesTheSameRotationWithAnglesIn0To360) {
   const Vec3 cases[] = {{0, 0, 0},     {10, 20, 30},   {-10, -20, -30}, {45, 200, 300}, {89.5f, 30, 40},
                         {-89.5f, 10, 70}, {90, 45, 0},  {-90, 0, 60},    {0, 0, -270},   {120, 0, 0},
