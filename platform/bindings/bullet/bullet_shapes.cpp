@@ -64,7 +64,7 @@ class TiledBox : public btCompoundShape {
     // level's ground took milliseconds); halving the grid builds a balanced tree in one pass, its
     // nodes in one block. The base class frees the tree as it frees the trees it makes itself. The
     // tiles never change, so Bullet never frees or moves a node of the block on its own.
-    nodes_ = std::make_unique_for_overwrite<btDbvtNode[]>(static_cast<size_t>(2 * tiles - 1));
+    nodes_.reset(new btDbvtNode[static_cast<size_t>(2 * tiles - 1)]);  // left unset: build() writes every node
     m_dynamicAabbTree = new (btAlignedAlloc(sizeof(btDbvt), 16)) btDbvt();
     m_dynamicAabbTree->m_root = build({0, 0, 0}, cells_, nullptr);
     m_dynamicAabbTree->m_leaves = tiles;
