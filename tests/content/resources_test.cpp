@@ -138,6 +138,40 @@ TEST(Clips, ComeFromAContentRootFirstThenTheSynthesisedClips) {
   EXPECT_THROW(resources->loadClip("Clips/../../secret"), ContentError);
 }
 
+// A clip is known by its first twelve bytes; what follows is the player's to read.
+TEST(Clips, AreKnownByTheirHeaderAlone) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool loads;
+  };
+  const std::string header("RIFF\x2c\0\0\0WAVE", 12);
+  const Case cases[] = {
+      {"Header", header, true},
+      {"Long", header + std::string(100000, 'x'), true},
+      {"Short", header.substr(0, 11), false},
+      {"Empty", "", false},
+      {"NotWave", std::string("RIFF\x2c\0\0\0WAVX", 12), false},
+      {"NotRiff", "RIFX" + header.substr(4), false},
+  };
+  TempContent content;
+  for (const Case& c : cases) content.write("clips/" + std::string(c.name) + ".wav", c.bytes);
+  auto resources = content.resources();
+  for (const Case& c : cases) {
+    const std::string path = "Clips/" + std::string(c.name);
+    if (c.loads) {
+      EXPECT_EQ(resources->loadClip(path)->name, c.name);
+      continue;
+    }
+    try {
+      resources->loadClip(path);
+      ADD_FAILURE() << c.name << " loaded";
+    } catch (const ContentError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(std::string(c.name) + ".wav: not a WAV file"));
+    }
+  }
+}
+
 class Scenes : public ::testing::Test {
  protected:
   void SetUp() override {

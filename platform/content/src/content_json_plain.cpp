@@ -32,14 +32,15 @@ class PlainReader {
   }
 
  private:
+  // Content files are indented with spaces, so a space is tested first: this loop is most of the reading.
   void skipSpace() {
-    while (at_ != end_) {
+    for (; at_ != end_; ++at_) {
       const char c = *at_;
+      if (c == ' ') continue;
       if (c == '\n')
         ++line_;
-      else if (c != ' ' && c != '\t' && c != '\r')
+      else if (c != '\t' && c != '\r')
         return;
-      ++at_;
     }
   }
   bool take(char c) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "platform/audio/audio.h"
 #include "platform/content/src/content_assets.h"
@@ -90,12 +89,16 @@ std::filesystem::path ContentResources::locate(const std::string& path, const st
 }
 
 namespace {
-std::string readFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ContentError(file.string() + ": cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// The file's first `most` bytes (all of it by default), read in one piece.
+std::string readFile(const std::filesystem::path& file, size_t most = std::string::npos) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  in.seekg(0);
+  if (size < 0 || !in) throw ContentError(file.string() + ": cannot be read");
+  std::string text(std::min(static_cast<size_t>(size), most), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  return text;
 }
 }  // namespace
 
@@ -288,7 +291,7 @@ AudioClipPtr ContentResources::loadClip(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) continue;
     insideRoot(root, file);
-    const std::string header = readFile(file).substr(0, 12);
+    const std::string header = readFile(file, 12);
     if (header.size() < 12 || header.compare(0, 4, "RIFF") != 0 || header.compare(8, 4, "WAVE") != 0)
       throw ContentError(file.string() + ": not a WAV file");
     auto clip = std::make_shared<AudioClip>();
