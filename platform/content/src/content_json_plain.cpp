@@ -2,6 +2,7 @@
 // it is not sure of (escapes beyond the simple ones, non-ASCII text, unusual numbers, repeated
 // keys, deep nesting, anything malformed) it declines, and the checking reader takes the file, so
 // every message about a bad file comes from one place.
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -117,14 +118,17 @@ class PlainReader {
     }
   }
 
+  // Printable ASCII other than the quote and the backslash: a string's text up to its end or its first escape.
+  static constexpr std::array<bool, 256> kPlainText = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+  }();
+
   bool string(std::string& out) {
     ++at_;
     const char* start = at_;
-    while (at_ != end_ && *at_ != '"' && *at_ != '\\') {
-      const auto c = static_cast<unsigned char>(*at_);
-      if (c < 0x20 || c >= 0x80) return false;
-      ++at_;
-    }
+    while (at_ != end_ && kPlainText[static_cast<unsigned char>(*at_)]) ++at_;
     out.assign(start, at_);
     while (at_ != end_ && *at_ != '"') {
       const auto c = static_cast<unsigned char>(*at_);
