@@ -1,8 +1,13 @@
 #include "platform/content/src/content_template.h"
 
+#include <string_view>
+
 #include "platform/content/src/content_values.h"
 
 namespace bd {
+
+// Keys are compared as views: a key of another length is told apart without reading it.
+using namespace std::string_view_literals;
 
 bool PreparedField::isReference() const {
   return info->kind == FieldKind::Object || info->kind == FieldKind::Transform || info->kind == FieldKind::Component;
@@ -104,17 +109,17 @@ class TemplateReader {
   // name, tag, active, position, rotation, scale: the keys every node, nested root and override has.
   bool readNodeKey(PreparedNode& node, const std::string& key, const JsonValue& v) {
     try {
-      if (key == "name")
+      if (key == "name"sv)
         node.name = readString(v);
-      else if (key == "tag")
+      else if (key == "tag"sv)
         node.tag = readString(v);
-      else if (key == "active")
+      else if (key == "active"sv)
         node.active = readBool(v);
-      else if (key == "position")
+      else if (key == "position"sv)
         node.position = readVec3(v);
-      else if (key == "rotation")
+      else if (key == "rotation"sv)
         node.euler = readVec3(v);
-      else if (key == "scale")
+      else if (key == "scale"sv)
         node.scale = readVec3(v);
       else
         return false;
@@ -144,11 +149,11 @@ class TemplateReader {
     if (const JsonValue* nested = v.member("template")) return readNested(v, *nested, indexPath);
     for (auto& [key, value] : v.members) {
       if (readNodeKey(node, key, value)) continue;
-      if (key == "components")
+      if (key == "components"sv)
         readComponents(node, value);
-      else if (key == "children")
+      else if (key == "children"sv)
         readChildren(node, value, indexPath);
-      else if (key == "overrides")
+      else if (key == "overrides"sv)
         error(value.line, "\"overrides\" belongs to a child that names a \"template\"");
       else
         error(value.line, "unknown object key \"" + key +
@@ -173,12 +178,12 @@ class TemplateReader {
     }
     prefixReferences(node, indexPath);
     for (auto& [key, value] : v.members) {
-      if (key == "template" || readNodeKey(node, key, value)) continue;
-      if (key == "components")
+      if (key == "template"sv || readNodeKey(node, key, value)) continue;
+      if (key == "components"sv)
         readComponents(node, value);
-      else if (key == "children")
+      else if (key == "children"sv)
         readChildren(node, value, indexPath);
-      else if (key == "overrides")
+      else if (key == "overrides"sv)
         readOverrides(node, value);
       else
         error(value.line, "unknown key \"" + key + "\" on a nested template (template, name, tag, active, position, rotation, "
@@ -232,14 +237,14 @@ class TemplateReader {
     component.file = file_;
     component.line = v.line;
     for (auto& [key, value] : v.members)
-      if (key != "type") setField(component, key, value);
+      if (key != "type"sv) setField(component, key, value);
     return component;
   }
 
   // Sets (or replaces) one field of a component from content.
   void setField(PreparedComponent& component, const std::string& key, const JsonValue& v) {
     const TypeInfo& type = *component.type;
-    if (key == "enabled") {
+    if (key == "enabled"sv) {
       if (!type.behaviour) {
         error(v.line, type.name + " cannot be enabled or disabled");
         return;
@@ -369,7 +374,7 @@ class TemplateReader {
       }
       for (auto& [key, value] : changes.members) {
         if (readNodeKey(*target, key, value)) continue;
-        if (key == "components")
+        if (key == "components"sv)
           overrideComponents(*target, path, value);
         else
           error(value.line, "unknown override key \"" + key + "\" (name, tag, active, position, rotation, scale, components)");
@@ -441,8 +446,8 @@ class TemplateReader {
       const PreparedField* operations = nullptr;
       for (const PreparedField& f : c.fields) {
         if (!f.info->list) continue;  // most fields: no name to compare
-        if (f.info->kind == FieldKind::Object && f.info->name == "targets") targets = &f;
-        if (f.info->kind == FieldKind::String && f.info->name == "operations") operations = &f;
+        if (f.info->kind == FieldKind::Object && f.info->name == "targets"sv) targets = &f;
+        if (f.info->kind == FieldKind::String && f.info->name == "operations"sv) operations = &f;
       }
       if (targets || operations) checkBinding(root, c, targets, operations);
     }
