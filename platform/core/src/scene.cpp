@@ -9,6 +9,7 @@
 #include "platform/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
+#include "platform/core/src/object_blocks.h"
 
 namespace bd {
 
@@ -162,6 +163,9 @@ void Behaviour::stopAllSequences() { engine().sequences().stopAll(*this); }
 
 GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(*this) {}
 
+GameObject::GameObject(Scene& scene, const std::string& name, ObjectBlock& block, Components components, Transform::Children children)
+    : scene_(&scene), name_(name), transform_(*this, std::move(children)), components_(std::move(components)), block_(&block) {}
+
 GameObject::~GameObject() = default;
 
 Engine& GameObject::engine() const { return scene_->engine(); }
@@ -230,7 +234,7 @@ void Scene::reportHookError(const Component& c, const char* hook, const std::exc
 GameObject& Scene::createObject(std::string_view name, Transform* parent) {
   ++hierarchyVersion_;
   if (spareObjects_.empty()) {
-    objects_.push_back(std::make_unique<GameObject>(*this, std::string(name)));
+    objects_.push_back(ObjectPtr(new GameObject(*this, std::string(name))));
   } else {
     objects_.push_back(std::move(spareObjects_.back()));
     spareObjects_.pop_back();
@@ -247,10 +251,18 @@ GameObject& Scene::createObject(std::string_view name, Transform* parent) {
   return o;
 }
 
+GameObject& Scene::buildTree(const TemplateNode& root, std::vector<std::pair<const ComponentSpec*, Component*>>& specs) {
+  ObjectBlocks blocks(root);
+  return buildNode(root, nullptr, specs, blocks);
+}
+
 GameObject& Scene::buildNode(const TemplateNode& node, Transform* parent,
-                             std::vector<std::pair<const ComponentSpec*, Component*>>& specs) {
+                             std::vector<std::pair<const ComponentSpec*, Component*>>& specs, ObjectBlocks& blocks) {
   ++hierarchyVersion_;
-  objects_.push_back(std::make_unique<GameObject>(*this, node.name));
+  const ObjectBlocks::Place place = blocks.take(node);
+  objects_.push_back(ObjectPtr(::new (place.object) GameObject(
+      *this, node.name, *place.block, GameObject::Components(RoomAllocator(place.components, place.componentRoom)),
+      Transform::Children(RoomAllocator(place.children, place.childRoom)))));
   GameObject& o = *objects_.back();
   o.node_ = &node;
   o.tag_ = node.tag;
@@ -262,14 +274,14 @@ GameObject& Scene::buildNode(const TemplateNode& node, Transform* parent,
     o.transform_.parent_ = parent;
     parent->children_.push_back(&o.transform_);
   }
-  o.components_.reserve(node.components.size());
+  o.components_.reserve(place.componentRoom);
   for (const ComponentSpec& spec : node.components) {
     if (!spec.create) continue;
     Component& c = o.attach(spec.create());
     specs.emplace_back(&spec, &c);
   }
-  o.transform_.children_.reserve(node.children.size());
-  for (const TemplateNode& child : node.children) buildNode(child, &o.transform_, specs);
+  o.transform_.children_.reserve(place.childRoom);
+  for (const TemplateNode& child : node.children) buildNode(child, &o.transform_, specs, blocks);
   return o;
 }
 
@@ -288,7 +300,7 @@ GameObject& Scene::instantiate(const Template& t, const Vec3& position, const Qu
   } trim{specScratch_, firstSpec};
   InstancePool* pool = poolOf(t);
   GameObject* reused = pool ? reuseInstance(*pool, specScratch_) : nullptr;
-  GameObject& root = reused ? *reused : buildNode(t.root, nullptr, specScratch_);
+  GameObject& root = reused ? *reused : buildTree(t.root, specScratch_);
   if (parent) {
     // The pose is in the world; the template's scale stays the root's own.
     root.transform_.parent_ = parent;
@@ -544,7 +556,7 @@ void Scene::removeDying() {
   // Components go before their objects so that their destructors still see the owner.
   for (auto& o : objects_)
     if (o && o->dying_) o->components_.clear();
-  objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const std::unique_ptr<GameObject>& o) { return !o || o->dying_; }),
+  objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const ObjectPtr& o) { return !o || o->dying_; }),
                  objects_.end());
   ++hierarchyVersion_;
 }
