@@ -189,6 +189,7 @@ class Component : public Object {
   bool created_ = false;
   bool enabledCalled_ = false;  // onEnable delivered and not yet matched by onDisable
   bool behaviour_ = false;
+  bool retired_ = false;  // gone from the scene; only its memory is left to free
 };
 
 class Behaviour : public Component {
@@ -476,6 +477,7 @@ class Scene {
   void forgetBehaviour(Behaviour& b);
   GameObject* findByHandle(Handle h) const;
   void removeDying();
+  void releaseLeaving(size_t count);
   GameObject& buildNode(const TemplateNode& node, Transform* parent, std::vector<std::pair<const ComponentSpec*, Component*>>& specs,
                         ObjectBlocks& blocks);
   GameObject& buildTree(const TemplateNode& root, std::vector<std::pair<const ComponentSpec*, Component*>>& specs);
@@ -526,6 +528,10 @@ class Scene {
   std::vector<InstancePool> pools_;
   std::vector<ComponentSpares> componentSpares_;
   std::vector<ObjectPtr> spareObjects_;
+  // Objects that have left the scene for good, their memory released a few a frame: a level's
+  // thousands of destructors and frees would otherwise all fall in the frame that builds the next.
+  std::vector<ObjectPtr> leaving_;
+  size_t leavingFrom_ = 0;
   bool behavioursDirty_ = false;
   uint64_t hierarchyVersion_ = 0;
 };

@@ -13,6 +13,12 @@
 
 namespace bd {
 
+namespace {
+// Objects whose memory is released in a frame, once they have left the scene: a level's goes in
+// a dozen or so frames after the one that builds the next.
+constexpr size_t kReleasedPerFrame = 192;
+}  // namespace
+
 // ---- Transform ----------------------------------------------------------------------------------
 
 Handle Transform::handle() const { return owner_->handle(); }
@@ -138,7 +144,7 @@ std::string Component::typeName() const {
 }
 
 Behaviour::~Behaviour() {
-  if (owner_) {
+  if (owner_ && !retired_) {
     engine().sequences().stopAll(*this);
     scene().forgetBehaviour(*this);
   }
@@ -214,6 +220,7 @@ Scene::Scene(Engine& engine) : engine_(&engine) {
   // Room for the burst pieces, texts and tiles a level has going at once, for the same reason.
   pendingDestroy_.reserve(256);
   flushScratch_.reserve(256);
+  leaving_.reserve(256);
 }
 
 Scene::~Scene() { clearAll(); }
@@ -460,6 +467,7 @@ void Scene::keepAcrossSceneLoads(GameObject& o) {
 }
 
 void Scene::flushDestroyed() {
+  releaseLeaving(kReleasedPerFrame);
   if (!pendingDestroy_.empty()) {
     const double now = engine_->clock().time() + 1e-7;
     flushScratch_.clear();
@@ -553,12 +561,40 @@ void Scene::removeDying() {
       }
   }
   recycleDying();
-  // Components go before their objects so that their destructors still see the owner.
+  // What their destructors would do to the rest of the scene happens now, in the order they would
+  // have run: each component's, then each object's. Only their memory is left for later frames.
   for (auto& o : objects_)
-    if (o && o->dying_) o->components_.clear();
-  objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const ObjectPtr& o) { return !o || o->dying_; }),
-                 objects_.end());
+    if (o && o->dying_)
+      for (auto& c : o->components_) {
+        if (auto* b = c->asBehaviour()) {
+          engine_->sequences().stopAll(*b);
+          forgetBehaviour(*b);
+        }
+        c->retired_ = true;
+        c->releaseHandle();
+      }
+  size_t kept = 0;
+  for (auto& o : objects_) {
+    if (!o) continue;
+    if (o->dying_) {
+      o->releaseHandle();
+      leaving_.push_back(std::move(o));
+    } else {
+      objects_[kept++] = std::move(o);
+    }
+  }
+  objects_.resize(kept);
   ++hierarchyVersion_;
+}
+
+void Scene::releaseLeaving(size_t count) {
+  if (leaving_.empty()) return;
+  const size_t end = std::min(leaving_.size(), leavingFrom_ + count);
+  for (; leavingFrom_ < end; ++leavingFrom_) leaving_[leavingFrom_].reset();
+  if (leavingFrom_ == leaving_.size()) {
+    leaving_.clear();
+    leavingFrom_ = 0;
+  }
 }
 
 void Scene::clearForSceneLoad() {
@@ -582,6 +618,7 @@ void Scene::clearAll() {
   for (GameObject* r : roots)
     if (!r->dying_) destroyNow(*r);
   removeDying();
+  releaseLeaving(leaving_.size());
   pendingDestroy_.clear();
   pools_.clear();
   componentSpares_.clear();

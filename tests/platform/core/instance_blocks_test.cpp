@@ -41,6 +41,11 @@ class InstanceBlocks : public ::testing::Test {
   }
   GameObject& part(GameObject& root, const char* path) { return root.transform().find(path)->gameObject(); }
   void frame() { runFrames(engine, 1); }
+  // A destroyed object's memory is released in a later frame than the one it leaves in.
+  void destroyAndSettle(GameObject& o) {
+    scene.destroy(o);
+    runFrames(engine, 2);
+  }
 };
 
 TEST_F(InstanceBlocks, EveryPartEndsExactlyOnceWhateverGoesFirst) {
@@ -54,8 +59,7 @@ TEST_F(InstanceBlocks, EveryPartEndsExactlyOnceWhateverGoesFirst) {
       {"the instance goes whole", nullptr, all},
       {"a part goes first",
        [](InstanceBlocks& f, GameObject& root, GameObject&) {
-         f.scene.destroy(f.part(root, "B"));
-         f.frame();
+         f.destroyAndSettle(f.part(root, "B"));
          EXPECT_EQ(f.ends, (Ends{{"B", 2}}));
        },
        all},
@@ -81,8 +85,7 @@ TEST_F(InstanceBlocks, EveryPartEndsExactlyOnceWhateverGoesFirst) {
     GameObject& root = scene.instantiate(t);
     frame();
     if (c.before) c.before(*this, root, keeper);
-    scene.destroy(root);
-    frame();
+    destroyAndSettle(root);
     EXPECT_EQ(ends, c.whileKept);
     // What moved out lives on whole: its names, its child and its components.
     if (Transform* moved = keeper.transform().find("A")) {
@@ -91,8 +94,7 @@ TEST_F(InstanceBlocks, EveryPartEndsExactlyOnceWhateverGoesFirst) {
       EXPECT_EQ(moved->find("A1")->gameObject().components().size(), 2u);
       scene.createObject("late", moved);  // its lists still take new entries
     }
-    scene.destroy(keeper);
-    frame();
+    destroyAndSettle(keeper);
     Ends expected = c.whileKept;
     for (const auto& [name, count] : all) expected.try_emplace(name, count);
     EXPECT_EQ(ends, expected);
@@ -107,8 +109,7 @@ TEST_F(InstanceBlocks, AnInstanceIsBuiltWithOneAllocation) {
   t.root = testing::node("Grove");
   for (int i = 0; i < 20; ++i) t.root.children.push_back(testing::node("Tree", {testing::node("Branch"), testing::node("Leaf")}));
   // A first instance gives the scene's own lists the room they need.
-  scene.destroy(scene.instantiate(t));
-  frame();
+  destroyAndSettle(scene.instantiate(t));
   testing::AllocationCounter counter;
   GameObject& grove = scene.instantiate(t);
   EXPECT_EQ(counter.count(), 1);
