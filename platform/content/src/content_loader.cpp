@@ -29,9 +29,10 @@ void checkResourcePath(const std::string& path) {
 }
 
 struct ContentResources::Body {
-  JsonValue document;
+  JsonDocument document;
   std::string file;
-  const JsonValue& value() const { return document.members.front().value; }
+  const JsonValue& top() const { return document.root(); }
+  const JsonValue& value() const { return top().members.front().value; }
 };
 
 struct ContentResources::Ahead {
@@ -105,7 +106,7 @@ std::string readFile(const std::filesystem::path& file, size_t most = std::strin
 ContentResources::Body ContentResources::parseContentFile(const std::string& path) const {
   const std::filesystem::path file = locate(path, ".json");
   Body b{parseJson(readFile(file), file.string()), file.string()};
-  const JsonValue& doc = b.document;
+  const JsonValue& doc = b.top();
   if (doc.type != JsonValue::Type::Object || doc.members.size() != 1)
     failAt(b.file, doc.line, "a content file is one object with one key: \"template\", \"material\", \"sprite\" or \"scenes\"");
   return b;
@@ -113,12 +114,12 @@ ContentResources::Body ContentResources::parseContentFile(const std::string& pat
 
 ContentResources::Body ContentResources::readContentFile(const std::string& path, const std::string& kind) const {
   Body b = parseContentFile(path);
-  if (b.document.members.front().key != kind)
-    failAt(b.file, b.document.line, "expected a \"" + kind + "\" file, found \"" + b.document.members.front().key + "\"");
+  if (b.top().members.front().key != kind)
+    failAt(b.file, b.top().line, "expected a \"" + kind + "\" file, found \"" + std::string(b.top().members.front().key) + "\"");
   return b;
 }
 
-std::string ContentResources::kindOf(const std::string& path) const { return parseContentFile(path).document.members.front().key; }
+std::string ContentResources::kindOf(const std::string& path) const { return std::string(parseContentFile(path).top().members.front().key); }
 
 std::shared_ptr<const PreparedNode> ContentResources::prepare(const std::string& path, const Body* read) {
   if (auto it = prepared_.find(path); it != prepared_.end()) return it->second;
@@ -312,7 +313,7 @@ const std::vector<std::string>& ContentResources::sceneTable() {
   std::vector<std::string> scenes;
   for (const JsonValue& item : list.items) {
     if (item.type != JsonValue::Type::String) failAt(b.file, item.line, "each scene is a template path string");
-    scenes.push_back(item.text);
+    scenes.emplace_back(item.text);
   }
   scenes_ = std::move(scenes);
   scenesRead_ = true;
