@@ -63,19 +63,22 @@ std::vector<std::filesystem::path> ContentResources::baseRoots(const std::vector
   return roots;
 }
 
-namespace {
 // A file found under root, refused when a link (of the file or of a folder on the way) takes it
-// outside the root.
-const std::filesystem::path& insideRoot(const std::filesystem::path& root, const std::filesystem::path& file) {
+// outside the root. A root's own real place is looked up once: each look-up reads every link on the way.
+const std::filesystem::path& ContentResources::insideRoot(const std::filesystem::path& root, const std::filesystem::path& file) const {
   std::error_code ec;
-  const std::filesystem::path realRoot = std::filesystem::canonical(root, ec);
+  auto known = realRoots_.find(root);
+  if (known == realRoots_.end()) {
+    std::filesystem::path realRoot = std::filesystem::canonical(root, ec);
+    if (!ec) known = realRoots_.emplace(root, std::move(realRoot)).first;
+  }
+  const std::filesystem::path& realRoot = known == realRoots_.end() ? root : known->second;
   const std::filesystem::path real = ec ? std::filesystem::path() : std::filesystem::canonical(file, ec);
   const auto rootEnd = std::mismatch(realRoot.begin(), realRoot.end(), real.begin(), real.end()).first;
   if (ec || rootEnd != realRoot.end())
     throw ContentError(file.string() + ": leads outside its content root " + root.string() + (ec ? "" : " (to " + real.string() + ")"));
   return file;
 }
-}  // namespace
 
 std::filesystem::path ContentResources::locate(const std::string& path, const std::string& extension) const {
   checkResourcePath(path);
