@@ -509,7 +509,7 @@ class Scene {
   void keepPlainObject(ObjectPtr& o);
   bool renewComponents(GameObject& o);
   void renewObject(GameObject& o);
-  void recycleDying();
+  void recycleDying(size_t first);
 
   Engine* engine_;
   std::vector<ObjectPtr> objects_;

@@ -545,9 +545,14 @@ void Scene::destroyNow(GameObject& o) {
 }
 
 void Scene::removeDying() {
+  // Objects before the first that dies stay where they are: a frame that ends a few pieces looks
+  // at the newest objects only.
+  size_t first = 0;
+  while (first < objects_.size() && !objects_[first]->dying_) ++first;
   // A hook may have moved a dying object under a survivor, or a survivor under a dying object:
   // unlink them so that no survivor keeps a pointer into what goes.
-  for (auto& o : objects_) {
+  for (size_t i = first; i < objects_.size(); ++i) {
+    GameObject* o = objects_[i].get();
     if (!o->dying_) continue;
     Transform& t = o->transform_;
     if (t.parent_ && !t.parent_->owner_->dying_) {
@@ -560,11 +565,11 @@ void Scene::removeDying() {
         c->invalidateWorld();
       }
   }
-  recycleDying();
+  recycleDying(first);
   // What their destructors would do to the rest of the scene happens now, in the order they would
   // have run: each component's, then each object's. Only their memory is left for later frames.
-  for (auto& o : objects_)
-    if (o && o->dying_)
+  for (size_t i = first; i < objects_.size(); ++i)
+    if (GameObject* o = objects_[i].get(); o && o->dying_)
       for (auto& c : o->components_) {
         if (auto* b = c->asBehaviour()) {
           engine_->sequences().stopAll(*b);
@@ -573,8 +578,9 @@ void Scene::removeDying() {
         c->retired_ = true;
         c->releaseHandle();
       }
-  size_t kept = 0;
-  for (auto& o : objects_) {
+  size_t kept = first;
+  for (size_t i = first; i < objects_.size(); ++i) {
+    ObjectPtr& o = objects_[i];
     if (!o) continue;
     if (o->dying_) {
       o->releaseHandle();
@@ -589,6 +595,8 @@ void Scene::removeDying() {
 
 void Scene::releaseLeaving(size_t count) {
   if (leaving_.empty()) return;
+  // However fast things are destroyed, what waits stays a few frames' worth.
+  count = std::max(count, (leaving_.size() - leavingFrom_) / 8);
   const size_t end = std::min(leaving_.size(), leavingFrom_ + count);
   for (; leavingFrom_ < end; ++leavingFrom_) leaving_[leavingFrom_].reset();
   if (leavingFrom_ == leaving_.size()) {

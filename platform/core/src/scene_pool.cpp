@@ -188,9 +188,9 @@ void Scene::keepPlainObject(ObjectPtr& kept) {
   spareObjects_.push_back(std::move(kept));
 }
 
-// Takes the dying objects that can be reused out of objects_ (leaving empty slots there).
-void Scene::recycleDying() {
-  for (size_t i = 0; i < objects_.size(); ++i) {
+// Takes the dying objects from `first` on that can be reused out of objects_ (leaving empty slots there).
+void Scene::recycleDying(size_t first) {
+  for (size_t i = first; i < objects_.size(); ++i) {
     GameObject* o = objects_[i].get();
     if (!o || !o->dying_) continue;
     if (o->node_ && !o->transform_.parent_ && keepInstance(i)) continue;
