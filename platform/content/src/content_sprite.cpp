@@ -240,12 +240,12 @@ SpritePtr readSprite(const JsonValue& body, const std::string& file, const std::
           else if (okey == "width")
             sprite->outlineWidth = readFloat(ov);
           else
-            throw ValueError(ov.line, "unknown outline key \"" + okey + "\" (color, width)");
+            throw ValueError(ov.line, "unknown outline key \"" + std::string(okey) + "\" (color, width)");
         }
       } else
         throw ValueError(v.line, "unknown key (shape, size, color, radius, thickness, rotation, outline)");
     } catch (const ValueError& e) {
-      failAt(file, e.line, "sprite key \"" + key + "\": " + e.what());
+      failAt(file, e.line, "sprite key \"" + std::string(key) + "\": " + e.what());
     }
   }
   return sprite;

@@ -15,13 +15,13 @@ bool PreparedField::isReference() const {
 
 namespace {
 
-PreparedNode* childByNames(PreparedNode& root, const std::string& path, std::vector<int>& indices) {
+PreparedNode* childByNames(PreparedNode& root, std::string_view path, std::vector<int>& indices) {
   PreparedNode* at = &root;
   indices.clear();
   size_t start = 0;
   while (start < path.size()) {
     const size_t slash = std::min(path.find('/', start), path.size());
-    const std::string part = path.substr(start, slash - start);
+    const std::string_view part = path.substr(start, slash - start);
     PreparedNode* next = nullptr;
     for (size_t i = 0; i < at->children.size() && !next; ++i)
       if (at->children[i].name == part) {
@@ -107,7 +107,7 @@ class TemplateReader {
   void error(int line, const std::string& what) { errors_.push_back(*file_ + ":" + std::to_string(line) + ": " + what); }
 
   // name, tag, active, position, rotation, scale: the keys every node, nested root and override has.
-  bool readNodeKey(PreparedNode& node, const std::string& key, const JsonValue& v) {
+  bool readNodeKey(PreparedNode& node, std::string_view key, const JsonValue& v) {
     try {
       if (key == "name"sv)
         node.name = readString(v);
@@ -124,7 +124,7 @@ class TemplateReader {
       else
         return false;
     } catch (const ValueError& e) {
-      error(e.line, "\"" + key + "\": " + e.what());
+      error(e.line, "\"" + std::string(key) + "\": " + e.what());
     }
     return true;
   }
@@ -156,7 +156,7 @@ class TemplateReader {
       else if (key == "overrides"sv)
         error(value.line, "\"overrides\" belongs to a child that names a \"template\"");
       else
-        error(value.line, "unknown object key \"" + key +
+        error(value.line, "unknown object key \"" + std::string(key) +
                               "\" (name, tag, active, position, rotation, scale, components, children, template)");
     }
     return node;
@@ -169,11 +169,11 @@ class TemplateReader {
       return node;
     }
     try {
-      const std::shared_ptr<const PreparedNode> nested = source_.nestedTemplate(templateKey.text);
+      const std::shared_ptr<const PreparedNode> nested = source_.nestedTemplate(std::string(templateKey.text));
       if (!withinBudget(objectCount(*nested), templateKey.line)) return node;
       node = *nested;
     } catch (const ContentError& e) {
-      error(templateKey.line, "nested template \"" + templateKey.text + "\": " + e.what());
+      error(templateKey.line, "nested template \"" + std::string(templateKey.text) + "\": " + e.what());
       return node;
     }
     prefixReferences(node, indexPath);
@@ -186,7 +186,7 @@ class TemplateReader {
       else if (key == "overrides"sv)
         readOverrides(node, value);
       else
-        error(value.line, "unknown key \"" + key + "\" on a nested template (template, name, tag, active, position, rotation, "
+        error(value.line, "unknown key \"" + std::string(key) + "\" on a nested template (template, name, tag, active, position, rotation, "
                                                    "scale, overrides, components, children)");
     }
     return node;
@@ -197,6 +197,7 @@ class TemplateReader {
       error(v.line, "\"children\" must be an array of objects");
       return;
     }
+    node.children.reserve(node.children.size() + v.items.size());
     for (const JsonValue& c : v.items) {
       indexPath.push_back(static_cast<int>(node.children.size()));
       node.children.push_back(readNode(c, indexPath));
@@ -209,6 +210,7 @@ class TemplateReader {
       error(v.line, "\"components\" must be an array of objects with a \"type\"");
       return;
     }
+    node.components.reserve(node.components.size() + v.items.size());
     for (const JsonValue& c : v.items)
       if (auto component = readComponent(c)) node.components.push_back(std::make_shared<const PreparedComponent>(std::move(*component)));
   }
@@ -223,9 +225,9 @@ class TemplateReader {
       error(v.line, "a component needs \"type\": the name of a component type");
       return std::nullopt;
     }
-    const TypeInfo* type = Registry::instance().find(typeKey->text);
+    const TypeInfo* type = Registry::instance().find(std::string(typeKey->text));
     if (!type) {
-      error(typeKey->line, "unknown component type \"" + typeKey->text + "\"");
+      error(typeKey->line, "unknown component type \"" + std::string(typeKey->text) + "\"");
       return std::nullopt;
     }
     if (!type->create) {
@@ -236,13 +238,14 @@ class TemplateReader {
     component.type = type;
     component.file = file_;
     component.line = v.line;
+    component.fields.reserve(v.members.size());
     for (auto& [key, value] : v.members)
       if (key != "type"sv) setField(component, key, value);
     return component;
   }
 
   // Sets (or replaces) one field of a component from content.
-  void setField(PreparedComponent& component, const std::string& key, const JsonValue& v) {
+  void setField(PreparedComponent& component, std::string_view key, const JsonValue& v) {
     const TypeInfo& type = *component.type;
     if (key == "enabled"sv) {
       if (!type.behaviour) {
@@ -256,13 +259,13 @@ class TemplateReader {
       }
       return;
     }
-    const FieldInfo* info = type.field(key);
+    const FieldInfo* info = type.field(std::string(key));
     if (!info) {
-      error(v.line, type.name + " has no field \"" + key + "\"");
+      error(v.line, type.name + " has no field \"" + std::string(key) + "\"");
       return;
     }
     if (!info->set) {
-      error(v.line, "field \"" + key + "\" of " + type.name + " is the component's own state, not set by content");
+      error(v.line, "field \"" + std::string(key) + "\" of " + type.name + " is the component's own state, not set by content");
       return;
     }
     try {
@@ -274,7 +277,7 @@ class TemplateReader {
         }
       component.fields.push_back(std::move(field));
     } catch (const ValueError& e) {
-      error(e.line, "field \"" + key + "\" of " + type.name + ": " + e.what());
+      error(e.line, "field \"" + std::string(key) + "\" of " + type.name + ": " + e.what());
     }
   }
 
@@ -297,6 +300,10 @@ class TemplateReader {
     if (v.type != JsonValue::Type::Array)
       throw ValueError(v.line, std::string("expected an array of ") + fieldKindName(info.kind) + " values, got " + jsonTypeName(v.type));
     field.value.isList = true;
+    if (reference)
+      field.refs.reserve(v.items.size());
+    else
+      field.value.items.reserve(v.items.size());
     for (const JsonValue& item : v.items) {
       if (reference)
         field.refs.push_back(readReference(item));
@@ -323,7 +330,7 @@ class TemplateReader {
       case FieldKind::Bool: return readBool(v);
       case FieldKind::Int: return readInt(v);
       case FieldKind::Float: return readFloat(v);
-      case FieldKind::String: return readString(v);
+      case FieldKind::String: return std::string(readString(v));
       case FieldKind::Vec3: return readVec3(v);
       case FieldKind::Color: return readColor(v);
       case FieldKind::Rotation: return quatFromEuler(readVec3(v));
@@ -345,9 +352,9 @@ class TemplateReader {
     if (v.type != JsonValue::Type::String)
       throw ValueError(v.line, std::string("expected a ") + what + " resource path or null, got " + jsonTypeName(v.type));
     try {
-      return load(v.text);
+      return load(std::string(v.text));
     } catch (const ContentError& e) {
-      throw ValueError(v.line, std::string("cannot load ") + what + " \"" + v.text + "\": " + e.what());
+      throw ValueError(v.line, std::string("cannot load ") + what + " \"" + std::string(v.text) + "\": " + e.what());
     }
   }
 
@@ -362,14 +369,14 @@ class TemplateReader {
     std::vector<PreparedNode*> targets;
     for (auto& [path, changes] : v.members) {
       targets.push_back(childByNames(nestedRoot, path, indices));
-      if (!targets.back()) error(changes.line, "override path \"" + path + "\" names no object of the nested template");
+      if (!targets.back()) error(changes.line, "override path \"" + std::string(path) + "\" names no object of the nested template");
     }
     for (size_t i = 0; i < v.members.size(); ++i) {
       auto& [path, changes] = v.members[i];
       PreparedNode* target = targets[i];
       if (!target) continue;
       if (changes.type != JsonValue::Type::Object) {
-        error(changes.line, "the override of \"" + path + "\" must be an object");
+        error(changes.line, "the override of \"" + std::string(path) + "\" must be an object");
         continue;
       }
       for (auto& [key, value] : changes.members) {
@@ -377,20 +384,20 @@ class TemplateReader {
         if (key == "components"sv)
           overrideComponents(*target, path, value);
         else
-          error(value.line, "unknown override key \"" + key + "\" (name, tag, active, position, rotation, scale, components)");
+          error(value.line, "unknown override key \"" + std::string(key) + "\" (name, tag, active, position, rotation, scale, components)");
       }
     }
   }
 
-  void overrideComponents(PreparedNode& target, const std::string& path, const JsonValue& v) {
+  void overrideComponents(PreparedNode& target, std::string_view path, const JsonValue& v) {
     if (v.type != JsonValue::Type::Object) {
       error(v.line, "override \"components\" must be an object keyed by component type");
       return;
     }
     for (auto& [typeName, fields] : v.members) {
-      const TypeInfo* type = Registry::instance().find(typeName);
+      const TypeInfo* type = Registry::instance().find(std::string(typeName));
       if (!type) {
-        error(fields.line, "unknown component type \"" + typeName + "\"");
+        error(fields.line, "unknown component type \"" + std::string(typeName) + "\"");
         continue;
       }
       std::shared_ptr<const PreparedComponent>* slot = nullptr;
@@ -400,11 +407,11 @@ class TemplateReader {
           break;
         }
       if (!slot) {
-        error(fields.line, "object \"" + path + "\" of the nested template has no " + typeName);
+        error(fields.line, "object \"" + std::string(path) + "\" of the nested template has no " + std::string(typeName));
         continue;
       }
       if (fields.type != JsonValue::Type::Object) {
-        error(fields.line, "the override of " + typeName + " must be an object of fields");
+        error(fields.line, "the override of " + std::string(typeName) + " must be an object of fields");
         continue;
       }
       PreparedComponent& component = changeable(*slot);
@@ -533,6 +540,7 @@ TemplateNode buildNode(const PreparedNode& p) {
   node.position = p.position;
   node.rotation = quatFromEuler(p.euler);
   node.scale = p.scale;
+  node.components.reserve(p.components.size());
   for (const std::shared_ptr<const PreparedComponent>& prepared : p.components) {
     node.components.push_back(ComponentSpec{
         prepared->type->name, prepared->type->create,
