@@ -199,7 +199,7 @@ void collectSpawns(const PreparedNode& node, std::vector<SpawnEdge>& out) {
       add(f.value);
       for (const FieldValue& item : f.value.items) add(item);
     }
-  for (const PreparedNode& child : node.children) collectSpawns(child, out);
+  for (const auto& child : node.children) collectSpawns(*child, out);
 }
 }  // namespace
 

@@ -15,17 +15,18 @@ bool PreparedField::isReference() const {
 
 namespace {
 
-PreparedNode* childByNames(PreparedNode& root, std::string_view path, std::vector<int>& indices) {
-  PreparedNode* at = &root;
+// The object at a path of names from root (its child indices in indices), or null.
+const PreparedNode* childByNames(const PreparedNode& root, std::string_view path, std::vector<int>& indices) {
+  const PreparedNode* at = &root;
   indices.clear();
   size_t start = 0;
   while (start < path.size()) {
     const size_t slash = std::min(path.find('/', start), path.size());
     const std::string_view part = path.substr(start, slash - start);
-    PreparedNode* next = nullptr;
+    const PreparedNode* next = nullptr;
     for (size_t i = 0; i < at->children.size() && !next; ++i)
-      if (at->children[i].name == part) {
-        next = &at->children[i];
+      if (at->children[i]->name == part) {
+        next = at->children[i].get();
         indices.push_back(static_cast<int>(i));
       }
     if (!next) return nullptr;
@@ -40,9 +41,23 @@ const PreparedNode* nodeAt(const PreparedNode& root, const std::vector<int>& ind
   const PreparedNode* at = &root;
   for (int i : indices) {
     if (i < 0 || i >= static_cast<int>(at->children.size())) return nullptr;
-    at = &at->children[i];
+    at = at->children[i].get();
   }
   return at;
+}
+
+// A child that this file changes: its own copy when it is shared, so other copies keep theirs.
+// The copy shares the child's own children in turn.
+PreparedNode& changeable(std::shared_ptr<PreparedNode>& slot) {
+  if (slot.use_count() > 1) slot = std::make_shared<PreparedNode>(*slot);
+  return *slot;
+}
+
+// The object at indices from root, with every object on the way this file's own.
+PreparedNode& changeableAt(PreparedNode& root, const std::vector<int>& indices) {
+  PreparedNode* at = &root;
+  for (int i : indices) at = &changeable(at->children[static_cast<size_t>(i)]);
+  return *at;
 }
 
 bool hasComponentOf(const PreparedNode& node, const TypeInfo& type) {
@@ -59,29 +74,31 @@ PreparedComponent& changeable(std::shared_ptr<const PreparedComponent>& slot) {
   return ref;
 }
 
-bool hasReferences(const PreparedComponent& c, bool resolved) {
+bool hasUnresolvedReferences(const PreparedComponent& c) {
   for (const PreparedField& f : c.fields)
     for (const RefTarget& r : f.refs)
-      if (!r.null && r.resolved == resolved) return true;
+      if (!r.null && !r.resolved) return true;
   return false;
 }
 
-// Every reference of a subtree that was resolved against its own template root now sits under
-// the outer template at prefix.
-void prefixReferences(PreparedNode& node, const std::vector<int>& prefix) {
-  if (prefix.empty()) return;
-  for (auto& slot : node.components) {
-    if (!hasReferences(*slot, true)) continue;
-    for (PreparedField& f : changeable(slot).fields)
-      for (RefTarget& r : f.refs)
-        if (r.resolved && !r.null) r.indices.insert(r.indices.begin(), prefix.begin(), prefix.end());
+// The objects below node (node itself too) with references still to resolve, by their child
+// indices from node, in the order they are written.
+void collectUnresolved(const PreparedNode& node, std::vector<int>& at, std::vector<std::vector<int>>& out) {
+  for (const auto& c : node.components)
+    if (hasUnresolvedReferences(*c)) {
+      out.push_back(at);
+      break;
+    }
+  for (size_t i = 0; i < node.children.size(); ++i) {
+    at.push_back(static_cast<int>(i));
+    collectUnresolved(*node.children[i], at, out);
+    at.pop_back();
   }
-  for (PreparedNode& child : node.children) prefixReferences(child, prefix);
 }
 
 size_t objectCount(const PreparedNode& node) {
   size_t count = 1;
-  for (const PreparedNode& child : node.children) count += objectCount(child);
+  for (const auto& child : node.children) count += objectCount(*child);
   return count;
 }
 
@@ -93,8 +110,9 @@ class TemplateReader {
   PreparedNode read(const JsonValue& body) {
     std::vector<int> rootPath;
     PreparedNode root = readNode(body, rootPath);
-    resolveReferences(root, root);
-    checkBindings(root, root);
+    resolveReferences(root);
+    std::vector<const PreparedNode*> chain{&root};
+    checkBindings(chain);
     if (!errors_.empty()) {
       std::string all;
       for (const std::string& e : errors_) all += (all.empty() ? "" : "\n") + e;
@@ -176,7 +194,6 @@ class TemplateReader {
       error(templateKey.line, "nested template \"" + std::string(templateKey.text) + "\": " + e.what());
       return node;
     }
-    prefixReferences(node, indexPath);
     for (auto& [key, value] : v.members) {
       if (key == "template"sv || readNodeKey(node, key, value)) continue;
       if (key == "components"sv)
@@ -200,7 +217,7 @@ class TemplateReader {
     node.children.reserve(node.children.size() + v.items.size());
     for (const JsonValue& c : v.items) {
       indexPath.push_back(static_cast<int>(node.children.size()));
-      node.children.push_back(readNode(c, indexPath));
+      node.children.push_back(std::make_shared<PreparedNode>(readNode(c, indexPath)));
       indexPath.pop_back();
     }
   }
@@ -368,8 +385,9 @@ class TemplateReader {
     std::vector<int> indices;
     std::vector<PreparedNode*> targets;
     for (auto& [path, changes] : v.members) {
-      targets.push_back(childByNames(nestedRoot, path, indices));
-      if (!targets.back()) error(changes.line, "override path \"" + std::string(path) + "\" names no object of the nested template");
+      const bool found = childByNames(nestedRoot, path, indices) != nullptr;
+      targets.push_back(found ? &changeableAt(nestedRoot, indices) : nullptr);
+      if (!found) error(changes.line, "override path \"" + std::string(path) + "\" names no object of the nested template");
     }
     for (size_t i = 0; i < v.members.size(); ++i) {
       auto& [path, changes] = v.members[i];
@@ -419,11 +437,18 @@ class TemplateReader {
     }
   }
 
-  // Paths written in this file resolve against this file's root; the nested templates' own
-  // references were resolved when they were read.
-  void resolveReferences(PreparedNode& root, PreparedNode& node) {
+  // Paths written in this file resolve against this file's root, which is as many objects up from
+  // the holder as the holder is deep; the nested templates' own references were resolved when they
+  // were read, against theirs.
+  void resolveReferences(PreparedNode& root) {
+    std::vector<std::vector<int>> holders;
+    std::vector<int> at;
+    collectUnresolved(root, at, holders);
+    for (const std::vector<int>& indices : holders) resolveReferencesOf(root, changeableAt(root, indices), static_cast<int>(indices.size()));
+  }
+  void resolveReferencesOf(const PreparedNode& root, PreparedNode& node, int depth) {
     for (auto& slot : node.components) {
-      if (!hasReferences(*slot, false)) continue;
+      if (!hasUnresolvedReferences(*slot)) continue;
       PreparedComponent& c = changeable(slot);
       for (PreparedField& f : c.fields)
         for (RefTarget& r : f.refs) {
@@ -434,6 +459,7 @@ class TemplateReader {
             continue;
           }
           r.resolved = true;
+          r.up = depth;
           if (f.info->kind != FieldKind::Component) continue;
           const TypeInfo* wanted = Registry::instance().find(f.info->refType);
           if (wanted && !hasComponentOf(*target, *wanted))
@@ -441,12 +467,13 @@ class TemplateReader {
                               f.info->refType);
         }
     }
-    for (PreparedNode& child : node.children) resolveReferences(root, child);
   }
 
   // A component with "targets" (objects) and "operations" ("Type.Operation") binds operations by
   // name: each must be a registered operation of a component on its target.
-  void checkBindings(const PreparedNode& root, const PreparedNode& node) {
+  // chain: the objects from the root down to node, node last.
+  void checkBindings(std::vector<const PreparedNode*>& chain) {
+    const PreparedNode& node = *chain.back();
     for (const auto& slot : node.components) {
       const PreparedComponent& c = *slot;
       const PreparedField* targets = nullptr;
@@ -456,12 +483,16 @@ class TemplateReader {
         if (f.info->kind == FieldKind::Object && f.info->name == "targets"sv) targets = &f;
         if (f.info->kind == FieldKind::String && f.info->name == "operations"sv) operations = &f;
       }
-      if (targets || operations) checkBinding(root, c, targets, operations);
+      if (targets || operations) checkBinding(chain, c, targets, operations);
     }
-    for (const PreparedNode& child : node.children) checkBindings(root, child);
+    for (const auto& child : node.children) {
+      chain.push_back(child.get());
+      checkBindings(chain);
+      chain.pop_back();
+    }
   }
 
-  void checkBinding(const PreparedNode& root, const PreparedComponent& c, const PreparedField* targets,
+  void checkBinding(const std::vector<const PreparedNode*>& chain, const PreparedComponent& c, const PreparedField* targets,
                     const PreparedField* operations) {
     const size_t targetCount = targets ? targets->refs.size() : 0;
     const size_t operationCount = operations ? operations->value.items.size() : 0;
@@ -489,7 +520,8 @@ class TemplateReader {
         error(line, where + type->name + " has no operation \"" + op.substr(dot + 1) + "\"");
         continue;
       }
-      const PreparedNode* node = nodeAt(root, target.indices);
+      const size_t up = static_cast<size_t>(target.up);
+      const PreparedNode* node = up < chain.size() ? nodeAt(*chain[chain.size() - 1 - up], target.indices) : nullptr;
       if (node && !hasComponentOf(*node, *type)) error(target.line, where + "object \"" + target.path + "\" has no " + type->name);
     }
   }
@@ -501,16 +533,15 @@ class TemplateReader {
   bool overBudget_ = false;
 };
 
-GameObject* objectAt(GameObject* root, const std::vector<int>& indices) {
-  Transform* at = &root->transform();
-  for (int i : indices) {
-    at = at->child(i);
-    if (!at) return nullptr;
-  }
-  return &at->gameObject();
+// The object a reference names, found from the object that holds it.
+GameObject* objectAt(GameObject& holder, const RefTarget& r) {
+  Transform* at = &holder.transform();
+  for (int up = 0; up < r.up && at; ++up) at = at->parent();
+  for (size_t i = 0; i < r.indices.size() && at; ++i) at = at->child(r.indices[i]);
+  return at ? &at->gameObject() : nullptr;
 }
 
-void configure(const PreparedComponent& prepared, Component& c, InstanceContext& ctx) {
+void configure(const PreparedComponent& prepared, Component& c) {
   if (prepared.enabled)
     if (auto* b = c.asBehaviour()) b->setEnabled(*prepared.enabled);
   for (const PreparedField& f : prepared.fields) {
@@ -519,7 +550,7 @@ void configure(const PreparedComponent& prepared, Component& c, InstanceContext&
       continue;
     }
     auto target = [&](const RefTarget& r) {
-      return r.null ? FieldValue::Scalar() : FieldValue::Scalar(objectAt(ctx.root(), r.indices));
+      return r.null ? FieldValue::Scalar() : FieldValue::Scalar(objectAt(c.gameObject(), r));
     };
     FieldValue v;
     if (f.info->list) {
@@ -544,10 +575,10 @@ TemplateNode buildNode(const PreparedNode& p) {
   for (const std::shared_ptr<const PreparedComponent>& prepared : p.components) {
     node.components.push_back(ComponentSpec{
         prepared->type->name, prepared->type->create,
-        [prepared](Component& component, InstanceContext& ctx) { configure(*prepared, component, ctx); }});
+        [prepared](Component& component, InstanceContext&) { configure(*prepared, component); }});
   }
   node.children.reserve(p.children.size());
-  for (const PreparedNode& child : p.children) node.children.push_back(buildNode(child));
+  for (const auto& child : p.children) node.children.push_back(buildNode(*child));
   return node;
 }
 
