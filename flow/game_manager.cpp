@@ -155,6 +155,8 @@ void GameManager::prepareNextLevel() {
   Resources* resources = engine().resources();
   const int next = keys::levelInCycle(keys::saturatingAdd(engine().store().getInt(keys::Level), 1));
   if (resources) resources->readAhead(levelTemplatePath(next));
+  // The next level is built while this one still lives: its objects' memory is readied now.
+  if (level) scene().keepRoomFor(level->gameObject());
 }
 
 void GameManager::showLevelLabel() {

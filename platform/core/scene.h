@@ -410,6 +410,10 @@ class Scene {
   // and addComponent (the pieces that bursts spawn, for instance).
   void reservePlainObjects(int count, const TypeInfo& component);
   void keepAcrossSceneLoads(GameObject& o);
+  // Keeps as much memory ready, already touched, as this instance's objects take, for the next
+  // instance of its size: a level is built while the one it replaces still lives, and its objects
+  // would otherwise bring fresh pages in during the build frame. For a frame with time to spare.
+  void keepRoomFor(GameObject& instance);
 
   // Finding: active objects only.
   template <class T>

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <new>
+#include <array>
+#include <vector>
 
 #include "platform/core/allocations.h"
 
@@ -49,7 +51,39 @@ size_t treeBytes(const TemplateNode& node) {
   for (const TemplateNode& child : node.children) bytes += treeBytes(child);
   return bytes;
 }
+// Full blocks kept, already touched, for the next instance of a level's size: it is built while
+// the old one still lives, and fresh pages would be faulted in during its build frame.
+struct KeptBlocks {
+  std::vector<ObjectBlock*> blocks;
+  size_t wanted = 0;
+};
+KeptBlocks& kept() {
+  static KeptBlocks k;
+  return k;
+}
+
+ObjectBlock* newBlock(size_t size) {
+  KeptBlocks& k = kept();
+  if (size == kBlockBytes && !k.blocks.empty()) {
+    ObjectBlock* block = k.blocks.back();
+    k.blocks.pop_back();
+    return block;
+  }
+  return ::new (::operator new(kHeader + size)) ObjectBlock{0, kHeader + size};
+}
 }  // namespace
+
+void keepObjectBlocks(size_t count) {
+  KeptBlocks& k = kept();
+  k.wanted = std::max(k.wanted, count);
+  if (k.blocks.capacity() < k.wanted) k.blocks.reserve(k.wanted);
+  while (k.blocks.size() < k.wanted) {
+    char* memory = static_cast<char*>(::operator new(kHeader + kBlockBytes));
+    // One write a page brings the page in now, in a frame with time to spare.
+    for (size_t at = 0; at < kHeader + kBlockBytes; at += 4096) memory[at] = 0;
+    k.blocks.push_back(::new (memory) ObjectBlock{0, kHeader + kBlockBytes});
+  }
+}
 
 ObjectBlocks::ObjectBlocks(const TemplateNode& root) : left_(treeBytes(root)) {}
 
@@ -58,9 +92,8 @@ ObjectBlocks::Place ObjectBlocks::take(const TemplateNode& node) {
   const size_t bytes = placeBytes(node);
   if (static_cast<size_t>(end_ - next_) < bytes) {
     const size_t size = std::max(bytes, std::min(left_, kBlockBytes));
-    char* memory = static_cast<char*>(::operator new(kHeader + size));
-    block_ = ::new (memory) ObjectBlock{0, kHeader + size};
-    next_ = memory + kHeader;
+    block_ = newBlock(size);
+    next_ = reinterpret_cast<char*>(block_) + kHeader;
     end_ = next_ + size;
   }
   Place place{block_, next_, nullptr, components, nullptr, node.children.size()};
@@ -74,6 +107,22 @@ ObjectBlocks::Place ObjectBlocks::take(const TemplateNode& node) {
   return place;
 }
 
+void Scene::keepRoomFor(GameObject& instance) {
+  const size_t first = subtreeScratch_.size();
+  collectSubtree(instance, subtreeScratch_);
+  // An instance's objects follow each other through its blocks, so a block seen is the last one.
+  std::array<const ObjectBlock*, 64> seen{};
+  size_t blocks = 0;
+  for (size_t i = first; i < subtreeScratch_.size() && blocks < seen.size(); ++i) {
+    const ObjectBlock* b = subtreeScratch_[i]->block_;
+    if (!b || b->bytes != kHeader + kBlockBytes) continue;
+    if (std::find(seen.begin(), seen.begin() + static_cast<long>(blocks), b) == seen.begin() + static_cast<long>(blocks))
+      seen[blocks++] = b;
+  }
+  subtreeScratch_.resize(first);
+  keepObjectBlocks(blocks);
+}
+
 void ObjectDeleter::operator()(GameObject* o) const {
   ObjectBlock* block = o->block_;
   if (!block) {
@@ -84,6 +133,11 @@ void ObjectDeleter::operator()(GameObject* o) const {
   markEnded(o);
   if (--block->live == 0) {
     unmarkBlock(block, block->bytes);
+    KeptBlocks& k = kept();
+    if (block->bytes == kHeader + kBlockBytes && k.blocks.size() < k.wanted) {
+      k.blocks.push_back(block);
+      return;
+    }
     block->~ObjectBlock();
     ::operator delete(static_cast<void*>(block));
   }

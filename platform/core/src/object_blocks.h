@@ -38,4 +38,8 @@ class ObjectBlocks {
   char* end_ = nullptr;
 };
 
+// Keeps this many full blocks ready and touched (never fewer than asked before), for the next
+// instance of a level's size; blocks freed later refill them.
+void keepObjectBlocks(size_t count);
+
 }  // namespace bd

@@ -117,5 +117,41 @@ TEST_F(InstanceBlocks, AnInstanceIsBuiltWithOneAllocation) {
   EXPECT_EQ(grove.transform().child(19)->find("Leaf")->gameObject().name(), "Leaf");
 }
 
+// Room kept for the next level: an instance of a level's size built while the first still lives
+// finds its full blocks ready, and the blocks of an instance that goes refill what is kept.
+TEST_F(InstanceBlocks, RoomKeptForTheNextInstanceIsTakenAndRefilled) {
+  if (!testing::allocationsCounted()) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+  Template t;
+  t.path = "Tests/Level";
+  t.root = testing::node("Level");
+  for (int i = 0; i < 400; ++i) t.root.children.push_back(testing::node("Part", {testing::node("Piece")}));
+  // Warm the scene's own lists for two levels at once, then measure a build with nothing kept.
+  GameObject& warm = scene.instantiate(t);
+  scene.destroy(scene.instantiate(t));
+  destroyAndSettle(warm);
+  for (int i = 0; i < 10; ++i) frame();
+  long alone = 0;
+  {
+    testing::AllocationCounter counter;
+    GameObject& level = scene.instantiate(t);
+    alone = counter.count();
+    destroyAndSettle(level);
+  }
+  ASSERT_GT(alone, 2) << "the fixture must take several blocks";
+
+  GameObject& first = scene.instantiate(t);
+  scene.keepRoomFor(first);
+  testing::AllocationCounter second;
+  GameObject& next = scene.instantiate(t);
+  EXPECT_EQ(second.count(), 1) << "only the last, partly filled block is new";
+  destroyAndSettle(first);
+  for (int i = 0; i < 10; ++i) frame();
+  testing::AllocationCounter third;
+  GameObject& again = scene.instantiate(t);
+  EXPECT_EQ(third.count(), 1) << "the first level's blocks were kept again as it went";
+  EXPECT_EQ(again.transform().childCount(), 400);
+  EXPECT_EQ(next.transform().child(399)->find("Piece")->gameObject().name(), "Piece");
+}
+
 }  // namespace
 }  // namespace bd
