@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <new>
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 
@@ -40,14 +41,15 @@ using Cells = std::array<int, 3>;
 // nothing and touches no new memory.
 class Tiles {
  public:
-  Tiles(const btVector3& half, const Cells& cells)
-      : tile_(btVector3(half.x() / cells[0], half.y() / cells[1], half.z() / cells[2])), half_(half), cells_(cells) {
-    count_ = cells[0] * cells[1] * cells[2];
-    extent_ = tile_.getHalfExtentsWithMargin();
-    children_.reset(new btCompoundShapeChild[static_cast<size_t>(count_)]);
-    nodes_.reset(new btDbvtNode[static_cast<size_t>(2 * count_ - 1)]);  // left unset: build() writes every node
-    place();
-    root_ = build({0, 0, 0}, cells_, nullptr);
+  // The tiles and their tree's nodes in one allocation, the nodes right after the tiles' header.
+  static Tiles* make(const btVector3& half, const Cells& cells);
+  // The Bullet types inside want 16 bytes, more than some C libraries' allocations promise.
+  static constexpr std::align_val_t kAlignment{16};
+  void use() { ++users_; }
+  void leave() {
+    if (--users_ > 0) return;
+    this->~Tiles();
+    ::operator delete(static_cast<void*>(this), kAlignment);
   }
   bool fits(const btVector3& half, const Cells& cells) const { return cells == cells_ && half == half_; }
 
@@ -111,18 +113,34 @@ class Tiles {
     return node;
   }
 
+  Tiles(const btVector3& half, const Cells& cells, btDbvtNode* nodes)
+      : tile_(btVector3(half.x() / cells[0], half.y() / cells[1], half.z() / cells[2])), half_(half), cells_(cells), nodes_(nodes) {
+    count_ = cells[0] * cells[1] * cells[2];
+    extent_ = tile_.getHalfExtentsWithMargin();
+    children_.reset(new btCompoundShapeChild[static_cast<size_t>(count_)]);
+    place();
+    root_ = build({0, 0, 0}, cells_, nullptr);  // the nodes are left unset until build() writes each
+  }
   btBoxShape tile_;
   btVector3 half_;
   btVector3 extent_;
   Cells cells_;
   int count_ = 0;
+  int users_ = 0;
   std::unique_ptr<btCompoundShapeChild[]> children_;
-  std::unique_ptr<btDbvtNode[]> nodes_;
+  btDbvtNode* nodes_;
   size_t usedNodes_ = 0;
   btDbvtNode* root_ = nullptr;
   btVector3 low_;
   btVector3 high_;
 };
+
+Tiles* Tiles::make(const btVector3& half, const Cells& cells) {
+  constexpr size_t nodesAt = (sizeof(Tiles) + alignof(btDbvtNode) - 1) / alignof(btDbvtNode) * alignof(btDbvtNode);
+  const size_t nodes = static_cast<size_t>(2 * cells[0] * cells[1] * cells[2] - 1);
+  void* memory = ::operator new(nodesAt + nodes * sizeof(btDbvtNode), kAlignment);
+  return ::new (memory) Tiles(half, cells, reinterpret_cast<btDbvtNode*>(static_cast<char*>(memory) + nodesAt));
+}
 
 // A compound of tiles whose child list and tree are its tiles', not its own: Bullet only reads
 // them, since the tiles never change. The base class frees neither (the list is lent, and the tree
@@ -133,7 +151,8 @@ class TiledBox : public btCompoundShape {
     const Cells cells{{nx, ny, nz}};
     for (const TiledBox* b = live(); b && !tiles_; b = b->next_)
       if (b->tiles_->fits(half, cells)) tiles_ = b->tiles_;
-    if (!tiles_) tiles_ = std::make_shared<const Tiles>(half, cells);
+    if (!tiles_) tiles_ = Tiles::make(half, cells);
+    tiles_->use();
     const int count = tiles_->count();
     m_children.initializeFromBuffer(tiles_->children(), count, count);
     m_localAabbMin = tiles_->low();
@@ -153,6 +172,7 @@ class TiledBox : public btCompoundShape {
       live() = next_;
     if (next_) next_->previous_ = previous_;
     m_dynamicAabbTree->m_root = nullptr;  // the nodes are the tiles'
+    tiles_->leave();
   }
 
  private:
@@ -162,7 +182,7 @@ class TiledBox : public btCompoundShape {
     return first;
   }
 
-  std::shared_ptr<const Tiles> tiles_;
+  Tiles* tiles_ = nullptr;
   TiledBox* previous_ = nullptr;
   TiledBox* next_ = nullptr;
 };
