@@ -57,8 +57,9 @@ struct KeptBlocks {
   std::vector<ObjectBlock*> blocks;
   size_t wanted = 0;
 };
+// Never destroyed: an object may still end while the process exits.
 KeptBlocks& kept() {
-  static KeptBlocks k;
+  static KeptBlocks& k = *new KeptBlocks;
   return k;
 }
 
@@ -73,7 +74,8 @@ ObjectBlock* newBlock(size_t size) {
 }
 }  // namespace
 
-void keepObjectBlocks(size_t count) {
+void keepObjectBlocks([[maybe_unused]] size_t count) {
+#if !defined(BD_ADDRESS_SANITIZER)  // the sanitizer should see every block come and go
   KeptBlocks& k = kept();
   k.wanted = std::max(k.wanted, count);
   if (k.blocks.capacity() < k.wanted) k.blocks.reserve(k.wanted);
@@ -83,6 +85,7 @@ void keepObjectBlocks(size_t count) {
     for (size_t at = 0; at < kHeader + kBlockBytes; at += 4096) memory[at] = 0;
     k.blocks.push_back(::new (memory) ObjectBlock{0, kHeader + kBlockBytes});
   }
+#endif
 }
 
 ObjectBlocks::ObjectBlocks(const TemplateNode& root) : left_(treeBytes(root)) {}
