@@ -112,8 +112,14 @@ bool MixerAudio::deviceOpen() const { return impl_->open; }
 
 AudioBackend::SourceId MixerAudio::addSource(const std::string& name) {
   const SourceId id = impl_->nextId++;
-  impl_->sources[id].name = name;
+  Impl::Source& s = impl_->sources[id];
+  s.name = name;
+  s.oneShots.reserve(16);  // one-shots overlapping on one source, without growing in play
   return id;
+}
+
+void MixerAudio::prepare(const AudioClip& clip) {
+  if (impl_->open) impl_->chunk(clip);
 }
 
 void MixerAudio::removeSource(SourceId id) {

@@ -17,6 +17,7 @@ class MixerAudio : public AudioBackend {
 
   SourceId addSource(const std::string& name) override;
   void removeSource(SourceId id) override;
+  void prepare(const AudioClip& clip) override;
   void play(SourceId id, const AudioClip& clip, bool loop, float volume) override;
   void playOneShot(SourceId id, const AudioClip& clip, float volume) override;
   void stop(SourceId id) override;
