@@ -65,14 +65,17 @@ namespace {
 constexpr std::size_t kFrameBlock = 1024;
 constexpr std::size_t kFramesKept = 32;
 
+// Never destroyed, so that a frame ending as the process exits still finds the list.
 std::vector<void*>& spareFrames() {
-  static std::vector<void*> spares = [] {
-    std::vector<void*> made;
-    made.reserve(kFramesKept);
-    for (std::size_t i = 0; i < kFramesKept; ++i) made.push_back(::operator new(kFrameBlock));
+  static std::vector<void*>* spares = [] {
+    auto* made = new std::vector<void*>();
+    made->reserve(kFramesKept);
+#if !defined(BD_ADDRESS_SANITIZER)
+    for (std::size_t i = 0; i < kFramesKept; ++i) made->push_back(::operator new(kFrameBlock));
+#endif
     return made;
   }();
-  return spares;
+  return *spares;
 }
 }  // namespace
 
