@@ -86,7 +86,7 @@ bd::ContentResources resources() { return bd::ContentResources({scratch()}, scra
 void load(Kind kind, std::string_view text) {
   switch (kind) {
     case Json:
-      bd::parseJson(text, "fuzz.json");
+      bd::parseJson(std::string(text), "fuzz.json");
       return;
     case Templates: {
       const auto files = parts(text, 8);

@@ -32,6 +32,8 @@ class Object {
     handles::release(handle_);
     handle_ = handles::acquire();
   }
+  // An object that has left the scene but whose memory goes later reads as gone from now on.
+  void releaseHandle() { handles::release(handle_); }
   Handle handle_;
 };
 

@@ -26,10 +26,51 @@ class Collider2D;
 class Sequence;
 struct TypeInfo;
 struct TemplateNode;
+struct ObjectBlock;
+class ObjectBlocks;
+
+// An allocator for an object's own lists (its children, its components): the first allocation that
+// fits takes the room kept for that list beside the object in its instance's block, so building an
+// instance allocates once for all its objects; a list that outgrows its room moves to the heap.
+template <class T>
+class RoomAllocator {
+ public:
+  using value_type = T;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+  RoomAllocator() = default;
+  RoomAllocator(T* room, size_t size) : room_(room), size_(static_cast<uint32_t>(size)) {}
+  template <class U>
+  RoomAllocator(const RoomAllocator<U>&) {}
+  // A copied list has its own memory: the room belongs to one list only.
+  RoomAllocator select_on_container_copy_construction() const { return {}; }
+
+  T* allocate(size_t n) {
+    if (room_ && !taken_ && n <= size_) {
+      taken_ = true;
+      return room_;
+    }
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, size_t n) {
+    if (p == room_) {
+      taken_ = false;
+      return;
+    }
+    std::allocator<T>().deallocate(p, n);
+  }
+  bool operator==(const RoomAllocator& o) const { return room_ == o.room_; }
+
+ private:
+  T* room_ = nullptr;
+  uint32_t size_ = 0;
+  bool taken_ = false;
+};
 
 class Transform {
  public:
-  explicit Transform(GameObject& owner) : owner_(&owner) {}
+  using Children = std::vector<Transform*, RoomAllocator<Transform*>>;
+  explicit Transform(GameObject& owner, Children children = Children()) : owner_(&owner), children_(std::move(children)) {}
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
@@ -75,7 +116,7 @@ class Transform {
   Transform* parent() const { return parent_; }
   int childCount() const { return static_cast<int>(children_.size()); }
   Transform* child(int index) const;  // null when out of range
-  const std::vector<Transform*>& children() const { return children_; }
+  const Children& children() const { return children_; }
   // Room for this many children, for an object about to get them (a burst's pieces).
   void reserveChildren(size_t count) { children_.reserve(count); }
   int siblingIndex() const;
@@ -98,7 +139,7 @@ class Transform {
 
   GameObject* owner_;
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
+  Children children_;
   Vec3 localPosition_{0.0f};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1.0f};
@@ -148,6 +189,7 @@ class Component : public Object {
   bool created_ = false;
   bool enabledCalled_ = false;  // onEnable delivered and not yet matched by onDisable
   bool behaviour_ = false;
+  bool retired_ = false;  // gone from the scene; only its memory is left to free
 };
 
 class Behaviour : public Component {
@@ -249,12 +291,14 @@ class GameObject : public Object {
     for (Transform* c : transform_.children()) c->gameObject().forEachComponentInChildren<T>(includeInactive, f);
   }
   Component* getComponentByType(const TypeInfo& type) const;
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  using Components = std::vector<std::unique_ptr<Component>, RoomAllocator<std::unique_ptr<Component>>>;
+  const Components& components() const { return components_; }
 
  private:
   friend class Scene;
   friend class Transform;
   friend class Behaviour;
+  friend struct ObjectDeleter;
   template <class T>
   static T* componentAs(Component& c) {
     if constexpr (std::is_same_v<std::remove_cv_t<T>, Behaviour>)
@@ -264,12 +308,15 @@ class GameObject : public Object {
   }
   void refreshActive(bool parentActive);
   std::unique_ptr<Component> takeSpareComponent(const TypeInfo& type);
+  // One of an instance's objects, in its block with the room for its lists.
+  GameObject(Scene& scene, const std::string& name, ObjectBlock& block, Components components, Transform::Children children);
 
   Scene* scene_;
   std::string name_;
   std::string tag_ = "Untagged";
   Transform transform_;
-  std::vector<std::unique_ptr<Component>> components_;
+  Components components_;
+  ObjectBlock* block_ = nullptr;  // the block it was built in, or null when it has its own allocation
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;  // becomes true when the object enters the live scene
   bool live_ = false;               // hooks may run (false while an instance is being built)
@@ -324,6 +371,12 @@ class InstanceContext {
 };
 
 // ---- The scene --------------------------------------------------------------------------------
+
+// Ends an object as it was made: alone, or as one of its block, which goes with its last object.
+struct ObjectDeleter {
+  void operator()(GameObject* o) const;
+};
+using ObjectPtr = std::unique_ptr<GameObject, ObjectDeleter>;
 
 class Scene {
  public:
@@ -424,7 +477,10 @@ class Scene {
   void forgetBehaviour(Behaviour& b);
   GameObject* findByHandle(Handle h) const;
   void removeDying();
-  GameObject& buildNode(const TemplateNode& node, Transform* parent, std::vector<std::pair<const ComponentSpec*, Component*>>& specs);
+  void releaseLeaving(size_t count);
+  GameObject& buildNode(const TemplateNode& node, Transform* parent, std::vector<std::pair<const ComponentSpec*, Component*>>& specs,
+                        ObjectBlocks& blocks);
+  GameObject& buildTree(const TemplateNode& root, std::vector<std::pair<const ComponentSpec*, Component*>>& specs);
   void goLive(GameObject& o);
   void enableComponent(Component& c);
   void disableComponent(Component& c);
@@ -435,7 +491,7 @@ class Scene {
   void guarded(Component& c, const char* hook, F&& f);
   // Recycling (scene_pool.cpp).
   struct Spare {
-    std::vector<std::unique_ptr<GameObject>> objects;  // an instance, root first, in creation order
+    std::vector<ObjectPtr> objects;  // an instance, root first, in creation order
   };
   struct InstancePool {
     TemplatePtr source;
@@ -450,13 +506,13 @@ class Scene {
   GameObject* reuseInstance(InstancePool& pool, std::vector<std::pair<const ComponentSpec*, Component*>>& specs);
   bool keepInstance(size_t at);  // the root's place in objects_
   bool instanceIntact(const GameObject& o, const TemplateNode& node) const;
-  void keepPlainObject(std::unique_ptr<GameObject>& o);
+  void keepPlainObject(ObjectPtr& o);
   bool renewComponents(GameObject& o);
   void renewObject(GameObject& o);
-  void recycleDying();
+  void recycleDying(size_t first);
 
   Engine* engine_;
-  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<ObjectPtr> objects_;
   std::vector<Behaviour*> behaviours_;  // creation order; nulls left by destruction are compacted
   std::vector<Ref<Behaviour>> toStart_;
   struct PendingDestroy {
@@ -471,7 +527,11 @@ class Scene {
   std::vector<std::pair<const ComponentSpec*, Component*>> specScratch_;
   std::vector<InstancePool> pools_;
   std::vector<ComponentSpares> componentSpares_;
-  std::vector<std::unique_ptr<GameObject>> spareObjects_;
+  std::vector<ObjectPtr> spareObjects_;
+  // Objects that have left the scene for good, their memory released a few a frame: a level's
+  // thousands of destructors and frees would otherwise all fall in the frame that builds the next.
+  std::vector<ObjectPtr> leaving_;
+  size_t leavingFrom_ = 0;
   bool behavioursDirty_ = false;
   uint64_t hierarchyVersion_ = 0;
 };

@@ -11,6 +11,7 @@
 namespace bd {
 
 class DiskCache;
+class DiskCacheReading;
 
 // A picture for images: a shape drawn from its content description (or a generated image) into
 // pixels the UI draws. Sizes are in pixels.
@@ -29,6 +30,8 @@ class Sprite {
   float outlineWidth = 0;           // 0: no outline
   ImageData image;                  // what the UI draws: see picture()
 
+  Sprite();
+  ~Sprite();
   // Draws the shape into image (anti-aliased edges); a Picture keeps the pixels it was given.
   void render();
   // Leaves the drawing to the first picture() call, which takes the pixels from cache when it
@@ -37,10 +40,21 @@ class Sprite {
   // The pixels to draw, drawn now if they were left for first use; null when there are none (a
   // sprite made in code and never rendered is a plain rectangle of its colour).
   const ImageData* picture();
+  // Whether picture() has nothing left to read or draw.
+  bool pictureReady() const { return !drawPending_; }
+  // Readies the pixels left for first use a piece at a time, so that a large sprite is read or
+  // drawn over several frames: reads about byteBudget bytes of them from the cache or, when the
+  // cache does not hold them, draws a band of rows that costs about as much. Gives what it spent.
+  size_t preparePicture(size_t byteBudget);
 
  private:
+  void beginDrawing();  // sizes image for the shape, all clear
+  void drawRows(int first, int last);
+
   bool drawPending_ = false;
   std::shared_ptr<const DiskCache> cache_;
+  std::unique_ptr<DiskCacheReading> reading_;  // a read begun by preparePicture
+  int rowsDrawn_ = 0;                          // of a drawing begun by preparePicture
 };
 
 // The canvas the UI is laid out on: 1080 x 1920 reference pixels, origin at the centre, x right,

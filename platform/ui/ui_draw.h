@@ -2,6 +2,7 @@
 // What the user interface hands to a renderer each frame: textured, coloured quads in canvas pixels
 // (reference 1080 x 1920, origin top left, y down), back to front.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,7 +44,11 @@ struct UiDrawList {
   Vec2 offset{0.0f};
   float scale = 1.0f;
   std::vector<UiQuad> quads;
-  void clear() { quads.clear(); }
+  size_t picturesMade = 0;  // pictures read or drawn for this list: it shows them for the first time
+  void clear() {
+    quads.clear();
+    picturesMade = 0;
+  }
 };
 
 // Lays out every active canvas of the scene for a window of the given size in pixels and fills

@@ -115,6 +115,40 @@ TEST_F(DiskCacheFiles, ShippedEntriesAreReadAfterTheFoldersOwnAndNeverWritten) {
   EXPECT_FALSE(DiskCache(folder.root() / "none", folder.root() / "shipped").read("sprite A", 7, read)) << "a damaged shipped entry";
 }
 
+TEST_F(DiskCacheFiles, AnEntryReadInPiecesIsTheWholeEntryTrustedAsAWholeReadIsTrusted) {
+  std::vector<uint8_t> big(1021);  // whole words in four lanes, and a tail
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7 + 3);
+  cache.write("sprite A", 7, big.data(), big.size());
+  size_t pieces = 0;
+  auto readInPieces = [&pieces](const DiskCache& from, size_t piece, std::vector<uint8_t>& bytes) {
+    DiskCacheReading reading(from, "sprite A", 7);
+    for (pieces = 0; reading.reading(); ++pieces) EXPECT_LE(reading.readSome(piece), std::max<size_t>(piece, 8)) << "whole words, at least one";
+    return reading.finish(bytes);
+  };
+  for (size_t piece : {1, 8, 24, 40, 1000, 1021, 5000}) {
+    SCOPED_TRACE(piece);
+    std::vector<uint8_t> read;
+    ASSERT_TRUE(readInPieces(cache, piece, read));
+    EXPECT_EQ(read, big);
+    EXPECT_EQ(pieces, piece >= big.size() ? 1u : big.size() / std::max<size_t>(piece, 8) + 1);
+  }
+  const DiskCache maker(folder.root() / "shipped");
+  maker.write("sprite A", 7, pixels.data(), pixels.size());
+  const DiskCache withShipped(cache.folder(), folder.root() / "shipped");
+  for (const Damage& damage : kDamages) {
+    SCOPED_TRACE(damage.name);
+    cache.write("sprite A", 7, big.data(), big.size());
+    std::string bytes = readFile(cache.fileFor("sprite A"));
+    damage.apply(bytes);
+    writeFile(cache.fileFor("sprite A"), bytes);
+    std::vector<uint8_t> read = {1, 2, 3};
+    EXPECT_FALSE(readInPieces(cache, 40, read));
+    EXPECT_EQ(read, (std::vector<uint8_t>{1, 2, 3})) << "a failed read leaves the caller's bytes alone";
+    ASSERT_TRUE(readInPieces(withShipped, 40, read)) << "the shipped entry behind the damaged one";
+    EXPECT_EQ(read, pixels);
+  }
+}
+
 TEST(DiskCacheNames, NoNameReachesOutsideTheFolder) {
   const DiskCache cache("kept");
   for (const char* name : {"../../etc/passwd", "/abs/path", "a/b", "", "sprite Sprites/Finish/Disc"}) {
@@ -208,6 +242,79 @@ TEST_F(CachedSprites, ADamagedEntryIsDrawnAgainAndRewritten) {
     const ino_t rewritten = inodeOf(file());
     EXPECT_EQ(drawnByANewRun(), drawn);
     EXPECT_EQ(inodeOf(file()), rewritten) << "whole again after the rewrite";
+  }
+}
+
+TEST_F(CachedSprites, PreparedAPieceAtATimeGiveTheDrawnPixelsAlsoWhenShownHalfway) {
+  const std::vector<uint8_t> drawn = drawnByANewRun();
+  ASSERT_EQ(drawn.size(), 40u * 24 * 4);
+  auto fresh = [&] {
+    auto resources = content.resources();
+    resources->setDrawingCache(cache);
+    return resources->loadSprite("Sprites/Pill");
+  };
+  SpritePtr whole = fresh();
+  size_t pieces = 0;
+  while (!whole->pictureReady()) {
+    EXPECT_LE(whole->preparePicture(64), 64u);
+    ++pieces;
+  }
+  EXPECT_GE(pieces, drawn.size() / 64);
+  EXPECT_EQ(whole->image.rgba, drawn) << "ready before it is asked for";
+  EXPECT_EQ(whole->preparePicture(64), 0u) << "nothing left to do";
+
+  SpritePtr halfway = fresh();
+  halfway->preparePicture(64);
+  EXPECT_FALSE(halfway->pictureReady());
+  ASSERT_NE(halfway->picture(), nullptr);
+  EXPECT_EQ(halfway->picture()->rgba, drawn) << "shown before its read ended: the rest is read at once";
+
+  const ino_t kept = inodeOf(file());
+  std::string bytes = readFile(file());
+  kDamages[4].apply(bytes);
+  writeFile(file(), bytes);
+  SpritePtr damaged = fresh();
+  while (!damaged->pictureReady()) damaged->preparePicture(64);
+  EXPECT_EQ(damaged->image.rgba, drawn) << "a damaged entry found at the end of the read is drawn";
+  EXPECT_NE(inodeOf(file()), kept) << "and rewritten";
+
+  for (bool shownHalfway : {false, true}) {
+    SCOPED_TRACE(shownHalfway ? "shown halfway" : "drawn whole ahead");
+    std::filesystem::remove(file());
+    SpritePtr missing = fresh();
+    missing->preparePicture(64);
+    missing->preparePicture(64);
+    EXPECT_FALSE(missing->pictureReady()) << "not in the cache: drawn a band of rows at a time";
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    if (shownHalfway) {
+      ASSERT_NE(missing->picture(), nullptr);
+    } else {
+      while (!missing->pictureReady()) missing->preparePicture(64);
+    }
+    EXPECT_EQ(missing->image.rgba, drawn);
+    EXPECT_TRUE(std::filesystem::exists(file())) << "and kept once whole";
+    EXPECT_EQ(drawnByANewRun(), drawn);
+  }
+}
+
+TEST(SpritesWithoutACache, PreparedInBandsAreThePixelsRenderDraws) {
+  for (Sprite::Shape shape : {Sprite::Shape::RoundRect, Sprite::Shape::Circle, Sprite::Shape::Ring, Sprite::Shape::Triangle}) {
+    SCOPED_TRACE(static_cast<int>(shape));
+    Sprite drawn, prepared;
+    for (Sprite* s : {&drawn, &prepared}) {
+      s->shape = shape;
+      s->width = 50;
+      s->height = 31;
+      s->radius = 9;
+      s->rotation = 30;
+      s->outlineWidth = 3;
+    }
+    drawn.render();
+    prepared.drawOnFirstUse(nullptr);
+    size_t bands = 0;
+    for (; !prepared.pictureReady(); ++bands) EXPECT_GT(prepared.preparePicture(3000), 0u);
+    EXPECT_GT(bands, 3u);
+    EXPECT_EQ(prepared.image.rgba, drawn.image.rgba);
   }
 }
 

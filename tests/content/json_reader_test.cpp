@@ -25,7 +25,7 @@ void expectSame(const JsonValue& quick, const JsonValue& checked, const std::str
   ASSERT_EQ(quick.members.size(), checked.members.size()) << where;
   for (size_t i = 0; i < quick.members.size(); ++i) {
     EXPECT_EQ(quick.members[i].key, checked.members[i].key) << where;
-    expectSame(quick.members[i].value, checked.members[i].value, where + "." + quick.members[i].key);
+    expectSame(quick.members[i].value, checked.members[i].value, where + "." + std::string(quick.members[i].key));
   }
 }
 
@@ -36,9 +36,9 @@ TEST(JsonReaders, AgreeOnEveryShippedContentFile) {
     std::ifstream in(entry.path(), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    JsonValue quick;
-    ASSERT_TRUE(readPlainJson(text.str(), quick)) << entry.path() << " is not plain JSON";
-    expectSame(quick, parseJsonChecked(text.str(), entry.path().string()), entry.path().string());
+    JsonDocument quick(text.str());
+    ASSERT_TRUE(readPlainJson(quick)) << entry.path() << " is not plain JSON";
+    expectSame(quick.root(), parseJsonChecked(text.str(), entry.path().string()).root(), entry.path().string());
     ++files;
   }
   EXPECT_GT(files, 100);
@@ -61,6 +61,10 @@ TEST(JsonReaders, AgreeOnPlainTextAndDeclineTheRest) {
       {"[-0.0, 2.5e-0, 1.000000000000000000001, 7e+022, 0.000000000000000000000000000000000001, 1.7976931348623157e308]", true},
       {"{\"s\": \"tab\\tquote\\\" slash\\/ back\\\\ nl\\n\"}", true},
       {"[\n\n  {\n    \"x\":\n      5\n  },\n  \"late\"\n]", true},
+      // Indentation of every length around eight and sixteen, so runs of spaces end at each place
+      // in a group of eight, and at the end of the text.
+      {"[\n 1,\n       2,\n        3,\n         4,\n               5,\n                6,\n                 7, \t  8,\r\n   9\n]        ", true},
+      {"{\"k\":                \"v\"}", true},
       {"[1234567890123456789]", false},     // a number it leaves to the checker
       {"[1e400]", false},                    // out of range: the checker's message
       {"[1e-400]", false},
@@ -81,16 +85,50 @@ TEST(JsonReaders, AgreeOnPlainTextAndDeclineTheRest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    JsonValue quick;
-    ASSERT_EQ(readPlainJson(c.text, quick), c.plain);
-    if (c.plain) expectSame(quick, parseJsonChecked(c.text, "t.json"), "t.json");
+    JsonDocument quick(c.text);
+    ASSERT_EQ(readPlainJson(quick), c.plain);
+    if (c.plain) expectSame(quick.root(), parseJsonChecked(c.text, "t.json").root(), "t.json");
   }
   std::string deep;
   for (int i = 0; i < 150; ++i) deep += "[";
   for (int i = 0; i < 150; ++i) deep += "]";
-  JsonValue quick;
-  EXPECT_FALSE(readPlainJson(deep, quick)) << "deep nesting is the checker's";
+  JsonDocument quick(deep);
+  EXPECT_FALSE(readPlainJson(quick)) << "deep nesting is the checker's";
   EXPECT_NO_THROW(parseJson(deep, "deep.json"));
+}
+
+// Values are views into their document: they must outlive a move of it, whether its text is short
+// or long, and whether a string is a view of the text or was written out (escapes, more than a block).
+TEST(JsonDocuments, KeepTheirValuesWhenMoved) {
+  std::string longEscaped = "\"";
+  for (int i = 0; i < 100000; ++i) longEscaped += i % 1000 == 0 ? "\\n" : "x";
+  longEscaped += "\"";
+  std::string manyNumbers = "[";
+  for (int i = 0; i < 20000; ++i) manyNumbers += (i ? "," : "") + std::to_string(i);
+  manyNumbers += "]";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"short text", "[\"ab\"]", true},
+      {"an escape", "{\"k\": \"a\\tb\"}", true},
+      {"a long written-out string", longEscaped, true},
+      {"values over many blocks", manyNumbers, true},
+      {"the checking reader's", "{\"k\": \"caf\xc3\xa9\", \"n\": [1, {\"m\": 2}]}", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JsonDocument kept;
+    {
+      JsonDocument parsed = parseJson(c.text, "t.json");
+      JsonDocument checked(c.text);
+      EXPECT_EQ(readPlainJson(checked), c.plain);
+      kept = std::move(parsed);
+    }
+    expectSame(kept.root(), parseJsonChecked(c.text, "t.json").root(), c.name);
+  }
 }
 
 }  // namespace

@@ -129,6 +129,54 @@ TEST_F(NestedTemplates, ReferencesResolveToEachInstancesOwnObjects) {
   EXPECT_EQ(probeAt(second, "Right").anchor.get(), &childAt(second, "Path").transform());
 }
 
+// References written in a file name objects from that file's root, whichever depth its objects end
+// up at: a prefab inside a prefab, placed deep in a level, with an override that points back up.
+TEST_F(NestedTemplates, ReferencesHoldAtAnyDepthOfNesting) {
+  content.write("Prefabs/Rig.json", R"({"template": {"name": "Rig",
+    "components": [{"type": "LoaderProbe", "target": "Mount/Runner/Body/Model", "anchor": ""}],
+    "children": [
+      {"name": "Mount", "children": [{"template": "Prefabs/Runner", "name": "Runner",
+        "overrides": {"Body/Model": {"components": {"LoaderProbe": {"target": ""}}}}}]},
+      {"name": "Switch", "components": [{"type": "LoaderButton", "targets": ["Mount/Runner"], "operations": ["LoaderProbe.Go"]}]}]}})");
+  content.write("Levels/Deep.json", R"({"template": {"name": "Level", "children": [
+    {"name": "Group", "children": [{"name": "Slot", "children": [{"template": "Prefabs/Rig", "name": "Rig"}]}]},
+    {"name": "Panel", "children": [{"name": "Button", "components": [
+      {"type": "LoaderButton", "targets": ["Group/Slot/Rig/Mount/Runner/Body/Model"], "operations": ["LoaderProbe.Go"]}]}]}]}})");
+  GameObject& level = engine.scene().instantiate(*resources->loadTemplate("Levels/Deep"));
+  struct Case {
+    const char* holder;
+    const char* target;  // "" for the level itself
+  };
+  const Case targets[] = {
+      {"Group/Slot/Rig", "Group/Slot/Rig/Mount/Runner/Body/Model"},
+      {"Group/Slot/Rig/Mount/Runner", "Group/Slot/Rig/Mount/Runner/Body/Model"},
+      {"Group/Slot/Rig/Mount/Runner/Body/Model", "Group/Slot/Rig"},
+  };
+  for (const Case& c : targets) {
+    SCOPED_TRACE(c.holder);
+    EXPECT_EQ(probeAt(level, c.holder).target.get(), &childAt(level, c.target));
+  }
+  EXPECT_EQ(probeAt(level, "Group/Slot/Rig").anchor.get(), &childAt(level, "Group/Slot/Rig").transform());
+  const auto* inRig = childAt(level, "Group/Slot/Rig/Switch").getComponent<LoaderButton>();
+  ASSERT_EQ(inRig->targets.size(), 1u);
+  EXPECT_EQ(inRig->targets[0].get(), &childAt(level, "Group/Slot/Rig/Mount/Runner"));
+  const auto* inLevel = childAt(level, "Panel/Button").getComponent<LoaderButton>();
+  ASSERT_EQ(inLevel->targets.size(), 1u);
+  EXPECT_EQ(inLevel->targets[0].get(), &childAt(level, "Group/Slot/Rig/Mount/Runner/Body/Model"));
+
+  // A binding deep in a file is checked against the object its path names from that file's root.
+  content.write("Levels/Unbound.json", R"({"template": {"name": "Level", "children": [
+    {"name": "Group", "children": [{"name": "Plain"}]},
+    {"name": "Panel", "children": [{"name": "Button", "components": [
+      {"type": "LoaderButton", "targets": ["Group/Plain"], "operations": ["LoaderProbe.Go"]}]}]}]}})");
+  try {
+    resources->loadTemplate("Levels/Unbound");
+    ADD_FAILURE() << "a binding to an object without the component loaded";
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("object \"Group/Plain\" has no LoaderProbe"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(NestedTemplates, LoadsAreCachedAndExtraRootsShadowTheBase) {
   EXPECT_EQ(resources->loadTemplate("Levels/Two"), resources->loadTemplate("Levels/Two"));
 

@@ -36,12 +36,50 @@ constexpr float kTile = kBoxTileLength;
 class TiledBox : public btCompoundShape {
  public:
   TiledBox(const btVector3& half, int nx, int ny, int nz)
-      : btCompoundShape(false, 0), tile_(btVector3(half.x() / nx, half.y() / ny, half.z() / nz)), cells_{{nx, ny, nz}} {
-    // The tiles are written straight into the child list: addChildShape's calls per tile cost a
-    // level's ground more than the rest of its colliders together. A tile's bounds are its centre
-    // give or take its half size with margin, which is what the box itself reports unrotated.
+      : btCompoundShape(false, 0), tile_(btVector3(half.x() / nx, half.y() / ny, half.z() / nz)), half_(half), cells_{{nx, ny, nz}} {
     const int tiles = nx * ny * nz;
     extent_ = tile_.getHalfExtentsWithMargin();
+    nodes_.reset(new btDbvtNode[static_cast<size_t>(2 * tiles - 1)]);  // left unset: every node is written
+    m_dynamicAabbTree = new (btAlignedAlloc(sizeof(btDbvt), 16)) btDbvt();
+    m_dynamicAabbTree->m_leaves = tiles;
+    m_updateRevision += tiles;
+    // A retried level's ground is the size of the old one, which lives until the end of that
+    // frame: its tiles and tree are copied instead of worked out again.
+    if (const TiledBox* same = liveOfTheSameSize()) {
+      copyTiles(*same);
+    } else {
+      placeTiles();
+      m_dynamicAabbTree->m_root = build({0, 0, 0}, cells_, nullptr);
+    }
+    next_ = live();
+    if (next_) next_->previous_ = this;
+    live() = this;
+  }
+  ~TiledBox() override {
+    if (previous_) previous_->next_ = next_;
+    else live() = next_;
+    if (next_) next_->previous_ = previous_;
+    m_dynamicAabbTree->m_root = nullptr;  // the nodes go with the block
+  }
+
+ private:
+  using Cells = std::array<int, 3>;
+
+  // Every tiled box alive, in whichever world: a box's tiles never change once made.
+  static TiledBox*& live() {
+    static TiledBox* first = nullptr;
+    return first;
+  }
+  const TiledBox* liveOfTheSameSize() const {
+    for (const TiledBox* b = live(); b; b = b->next_)
+      if (b->cells_ == cells_ && b->half_ == half_) return b;
+    return nullptr;
+  }
+
+  // The tiles are written straight into the child list: addChildShape's calls per tile cost a
+  // level's ground more than the rest of its colliders together. A tile's bounds are its centre
+  // give or take its half size with margin, which is what the box itself reports unrotated.
+  void placeTiles() {
     const btVector3 size = extent_ * 2.0f;
     btCompoundShapeChild tile;
     tile.m_transform.setIdentity();
@@ -49,31 +87,53 @@ class TiledBox : public btCompoundShape {
     tile.m_childShapeType = tile_.getShapeType();
     tile.m_childMargin = tile_.getMargin();
     tile.m_node = nullptr;
-    m_children.resize(tiles, tile);
+    m_children.resize(cells_[0] * cells_[1] * cells_[2], tile);
     int index = 0;
-    for (int x = 0; x < nx; ++x)
-      for (int y = 0; y < ny; ++y)
-        for (int z = 0; z < nz; ++z) {
-          const btVector3 centre = -half + size * btVector3(x + 0.5f, y + 0.5f, z + 0.5f);
+    for (int x = 0; x < cells_[0]; ++x)
+      for (int y = 0; y < cells_[1]; ++y)
+        for (int z = 0; z < cells_[2]; ++z) {
+          const btVector3 centre = -half_ + size * btVector3(x + 0.5f, y + 0.5f, z + 0.5f);
           m_children[index++].m_transform.setOrigin(centre);
           m_localAabbMin.setMin(centre - extent_);
           m_localAabbMax.setMax(centre + extent_);
         }
-    m_updateRevision += tiles;
-    // Bullet's own tree grows a tile at a time, walking ever deeper down a grid given in order (a
-    // level's ground took milliseconds); halving the grid builds a balanced tree in one pass, its
-    // nodes in one block. The base class frees the tree as it frees the trees it makes itself. The
-    // tiles never change, so Bullet never frees or moves a node of the block on its own.
-    nodes_.reset(new btDbvtNode[static_cast<size_t>(2 * tiles - 1)]);  // left unset: build() writes every node
-    m_dynamicAabbTree = new (btAlignedAlloc(sizeof(btDbvt), 16)) btDbvt();
-    m_dynamicAabbTree->m_root = build({0, 0, 0}, cells_, nullptr);
-    m_dynamicAabbTree->m_leaves = tiles;
   }
-  ~TiledBox() override { m_dynamicAabbTree->m_root = nullptr; }  // the nodes go with the block
 
- private:
-  using Cells = std::array<int, 3>;
+  // The same tiles and tree as the other box's, pointing at this box's own tile and nodes.
+  void copyTiles(const TiledBox& other) {
+    m_localAabbMin = other.m_localAabbMin;
+    m_localAabbMax = other.m_localAabbMax;
+    const btDbvtNode* from = other.nodes_.get();
+    btDbvtNode* to = nodes_.get();
+    const auto moved = [&](btDbvtNode* n) { return n ? to + (n - from) : nullptr; };
+    const size_t nodes = static_cast<size_t>(2 * other.m_children.size() - 1);
+    for (size_t i = 0; i < nodes; ++i) {
+      const btDbvtNode& n = from[i];
+      btDbvtNode& copy = to[i];
+      copy.volume = n.volume;
+      copy.parent = moved(n.parent);
+      if (n.isleaf()) {
+        copy.childs[1] = nullptr;
+        copy.data = n.data;
+      } else {
+        copy.childs[0] = moved(n.childs[0]);
+        copy.childs[1] = moved(n.childs[1]);
+      }
+    }
+    m_children.reserve(other.m_children.size());
+    for (int i = 0; i < other.m_children.size(); ++i) {
+      btCompoundShapeChild child = other.m_children[i];
+      child.m_childShape = &tile_;
+      child.m_node = moved(child.m_node);
+      m_children.push_back(child);
+    }
+    m_dynamicAabbTree->m_root = moved(other.m_dynamicAabbTree->m_root);
+  }
 
+  // Bullet's own tree grows a tile at a time, walking ever deeper down a grid given in order (a
+  // level's ground took milliseconds); halving the grid builds a balanced tree in one pass, its
+  // nodes in one block. The base class frees the tree as it frees the trees it makes itself. The
+  // tiles never change, so Bullet never frees or moves a node of the block on its own.
   btDbvtNode* build(const Cells& from, const Cells& to, btDbvtNode* parent) {
     btDbvtNode* node = &nodes_[usedNodes_++];
     node->parent = parent;
@@ -101,10 +161,13 @@ class TiledBox : public btCompoundShape {
   }
 
   btBoxShape tile_;
+  btVector3 half_;
   btVector3 extent_;
   Cells cells_;
   std::unique_ptr<btDbvtNode[]> nodes_;
   size_t usedNodes_ = 0;
+  TiledBox* previous_ = nullptr;
+  TiledBox* next_ = nullptr;
 };
 
 // Tiles along one axis of this half size, at least one; NaN counts as one.

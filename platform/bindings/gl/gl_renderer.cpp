@@ -22,6 +22,9 @@ static_assert(sizeof(QuadVertex) == 10 * sizeof(float), "quad vertices are uploa
 constexpr GLsizei kInstanceStride = sizeof(MeshInstance);
 constexpr Color kClearWithoutSky{0.08f, 0.08f, 0.1f, 1};
 constexpr size_t kRoadChunkTriangles = 64;  // a few metres of road
+// What a frame that shows nothing new spends on readying the screens to come: a fraction of a
+// millisecond under software GL, so that the whole shell is ready a second or so after launch.
+constexpr size_t kUiPreparationBytes = 256 * 1024;
 #ifdef __EMSCRIPTEN__
 // WebGL allows no blocking wait (its longest is 0 ns): the browser bounds the frames in flight itself.
 constexpr GLuint64 kFenceWaitNanoseconds = 0;
@@ -163,6 +166,7 @@ void GlRenderer::render(Engine& engine) {
   drawOverlay(ui_, text_.vertices().size(), glm::ortho(0.0f, static_cast<float>(width_), static_cast<float>(height_), 0.0f, -1.0f, 1.0f));
 
   glBindVertexArray(0);
+  prepareUi(engine.scene());
   textures_.endFrame();
   forgetRoads(false);
   frameFences_[frameSlot_] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
@@ -179,6 +183,16 @@ void GlRenderer::gatherWorldText(Scene& scene, const CameraView& view) {
     fontMissingReported_ = true;
   }
   stats_.textQuads = text_.vertices().size() / 6;
+}
+
+// A frame that itself shows a picture for the first time (a sprite read, a texture uploaded) readies
+// nothing more; the others read the sprites of what may show next, then upload their textures.
+void GlRenderer::prepareUi(Scene& scene) {
+  const std::vector<const ImageData*>& ready = uiPreparation_.ready(scene);
+  stats_.uiFirstShows = uiList_.picturesMade > 0 || textures_.uploadedForDrawing();
+  const bool idle = !stats_.uiFirstShows;
+  const size_t read = idle ? uiPreparation_.prepare(kUiPreparationBytes) : 0;
+  textures_.prepare(ready, idle && read < kUiPreparationBytes ? kUiPreparationBytes - read : 0);
 }
 
 // Textures stay: the next scene shows the same font and most of the same sprites, and an image

@@ -13,6 +13,7 @@
 #include "platform/bindings/gl/overlay_geometry.h"
 #include "platform/bindings/gl/render_list.h"
 #include "platform/engine.h"
+#include "platform/ui/src/ui_preparation.h"
 
 namespace bd {
 
@@ -21,6 +22,7 @@ struct RenderStats {
   size_t meshInstances = 0;
   size_t textQuads = 0;
   size_t uiQuads = 0;
+  bool uiFirstShows = false;  // the UI read, drew or uploaded a picture to show it: it was not readied ahead
 };
 
 class GlRenderer : public Module {
@@ -69,6 +71,7 @@ class GlRenderer : public Module {
   // Draws quads uploaded to this frame's quad buffer from its vertex firstVertex on.
   void drawOverlay(const QuadGeometry& quads, size_t firstVertex, const Mat4& matrix);
   void gatherWorldText(Scene& scene, const CameraView& view);
+  void prepareUi(Scene& scene);
   void setShading(const Material& material, MeshShape shape);
   const GpuMesh& meshFor(const MeshKey& key);
   const RoadMesh& roadFor(const MeshRenderer& road, float hole);
@@ -101,6 +104,7 @@ class GlRenderer : public Module {
   QuadGeometry text_;
   QuadGeometry ui_;
   UiDrawList uiList_;
+  UiPreparation uiPreparation_;
   Material fallbackMaterial_;
   RenderStats stats_;
   // One fence per frame handed to the driver, in two slots taken in turn: a frame first waits for

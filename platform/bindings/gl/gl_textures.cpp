@@ -1,5 +1,6 @@
 #include "platform/bindings/gl/gl_textures.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace bd {
@@ -19,6 +20,11 @@ GLuint makeTexture(int width, int height, const uint8_t* rgba) {
   return t;
 }
 
+bool uploadable(const ImageData* image) {
+  return image && image->width > 0 && image->height > 0 &&
+         image->rgba.size() >= static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * 4;
+}
+
 }  // namespace
 
 TextureCache::TextureCache() {
@@ -32,12 +38,15 @@ TextureCache::~TextureCache() {
 }
 
 GLuint TextureCache::get(const ImageData* image) {
-  if (!image || image->width <= 0 || image->height <= 0 ||
-      image->rgba.size() < static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * 4)
-    return white_;
+  if (!uploadable(image)) return white_;
   Entry& e = entries_[image];
   e.used = true;
-  if (e.texture && e.version == image->version && e.width == image->width && e.height == image->height) return e.texture;
+  if (holds(e, *image) && e.rowsUploaded == image->height) return e.texture;
+  uploadedForDrawing_ = true;
+  if (holds(e, *image)) {
+    uploadRows(e, *image, image->height);  // prepared in part: the rest now
+    return e.texture;
+  }
   if (e.texture && e.width == image->width && e.height == image->height) {
     glBindTexture(GL_TEXTURE_2D, e.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -49,10 +58,47 @@ GLuint TextureCache::get(const ImageData* image) {
   e.version = image->version;
   e.width = image->width;
   e.height = image->height;
+  e.rowsUploaded = image->height;
   return e.texture;
 }
 
+void TextureCache::prepare(const std::vector<const ImageData*>& images, size_t byteBudget) {
+  for (const ImageData* image : images) {
+    if (!uploadable(image)) continue;
+    const auto found = entries_.find(image);
+    if (found == entries_.end() && byteBudget == 0) continue;
+    Entry& e = found != entries_.end() ? found->second : entries_[image];
+    e.used = true;
+    if (byteBudget == 0) continue;
+    if (!holds(e, *image)) {
+      if (!e.texture || e.width != image->width || e.height != image->height) {
+        if (e.texture) glDeleteTextures(1, &e.texture);
+        e.texture = makeTexture(image->width, image->height, nullptr);
+      }
+      e.version = image->version;
+      e.width = image->width;
+      e.height = image->height;
+      e.rowsUploaded = 0;
+    }
+    const size_t rowBytes = static_cast<size_t>(image->width) * 4;
+    const int rows = std::min(image->height - e.rowsUploaded, static_cast<int>(std::max<size_t>(byteBudget / rowBytes, 1)));
+    if (rows <= 0) continue;
+    uploadRows(e, *image, e.rowsUploaded + rows);
+    byteBudget -= std::min(byteBudget, static_cast<size_t>(rows) * rowBytes);
+  }
+}
+
+void TextureCache::uploadRows(Entry& e, const ImageData& image, int last) {
+  const size_t rowBytes = static_cast<size_t>(image.width) * 4;
+  glBindTexture(GL_TEXTURE_2D, e.texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, e.rowsUploaded, image.width, last - e.rowsUploaded, GL_RGBA, GL_UNSIGNED_BYTE,
+                  image.rgba.data() + static_cast<size_t>(e.rowsUploaded) * rowBytes);
+  e.rowsUploaded = last;
+}
+
 void TextureCache::endFrame() {
+  uploadedForDrawing_ = false;
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (!it->second.used) {
       glDeleteTextures(1, &it->second.texture);

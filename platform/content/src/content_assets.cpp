@@ -20,11 +20,11 @@ MaterialPtr readMaterial(const JsonValue& body, const std::string& file, const s
         material->colorBottom = readColor(v);
       else if (key == "floats") {
         if (v.type != JsonValue::Type::Object) throw ValueError(v.line, "expected {\"_Name\": number, ...}");
-        for (auto& [property, value] : v.members) material->floats[property] = readFloat(value);
+        for (auto& [property, value] : v.members) material->floats[std::string(property)] = readFloat(value);
       } else
         throw ValueError(v.line, "unknown key (shader, color, colorBottom, floats)");
     } catch (const ValueError& e) {
-      failAt(file, e.line, "material key \"" + key + "\": " + e.what());
+      failAt(file, e.line, "material key \"" + std::string(key) + "\": " + e.what());
     }
   }
   return material;

@@ -1,5 +1,6 @@
 #include "platform/content/src/content_json.h"
 
+#include <algorithm>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,39 @@ const JsonValue* JsonValue::member(std::string_view key) const {
   for (auto& [k, v] : members)
     if (k == key) return &v;
   return nullptr;
+}
+
+JsonDocument::JsonDocument(std::string text) : text_(std::make_unique<const std::string>(std::move(text))) {}
+
+std::string_view JsonDocument::keep(std::string_view text) {
+  if (text.empty()) return {};
+  char* at = static_cast<char*>(room(text.size(), 1));
+  std::memcpy(at, text.data(), text.size());
+  return {at, text.size()};
+}
+
+void JsonDocument::forgetValues() {
+  blocks_.clear();
+  free_ = nullptr;
+  left_ = 0;
+  root_ = JsonValue{};
+}
+
+void* JsonDocument::room(size_t bytes, size_t align) {
+  // Blocks stay under the C library's own large-allocation size, so they come from its heap and go back to it.
+  constexpr size_t kBlock = 64 * 1024;
+  const size_t skip = (align - reinterpret_cast<uintptr_t>(free_) % align) % align;
+  if (!free_ || skip + bytes > left_) {
+    const size_t size = std::max(kBlock, bytes);
+    blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[size]));
+    free_ = blocks_.back().get();
+    left_ = size;
+    return room(bytes, align);
+  }
+  std::byte* at = free_ + skip;
+  free_ = at + bytes;
+  left_ -= skip + bytes;
+  return at;
 }
 
 const char* jsonTypeName(JsonValue::Type t) {
@@ -71,10 +105,9 @@ class TrackingIterator {
 
 class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
  public:
-  TreeBuilder(const LineTracker& tracker, std::string_view text, const std::string& file)
-      : tracker_(tracker), text_(text), file_(file) {}
+  TreeBuilder(const LineTracker& tracker, JsonDocument& document, const std::string& file)
+      : tracker_(tracker), document_(document), text_(document.text()), file_(file) {}
 
-  JsonValue result;
   std::string error;
 
   bool null() override { return add(JsonValue{}); }
@@ -82,7 +115,7 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     JsonValue j;
     j.type = JsonValue::Type::Bool;
     j.boolean = v;
-    return add(std::move(j));
+    return add(j);
   }
   bool number_integer(number_integer_t v) override { return addInt(v); }
   bool number_unsigned(number_unsigned_t v) override {
@@ -93,21 +126,20 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     JsonValue j;
     j.type = JsonValue::Type::Float;
     j.number = v;
-    return add(std::move(j));
+    return add(j);
   }
   bool string(string_t& v) override {
     JsonValue j;
     j.type = JsonValue::Type::String;
-    j.text = std::move(v);
-    return add(std::move(j));
+    j.text = document_.keep(v);
+    return add(j);
   }
   bool binary(binary_t&) override { return fail(tracker_.tokenLine, "binary values are not content"); }
   bool start_object(std::size_t) override { return open(JsonValue::Type::Object); }
   bool key(string_t& k) override {
-    JsonValue* object = stack_.back();
-    for (auto& [existing, value] : object->members)
-      if (existing == k) return fail(tracker_.tokenLine, "key \"" + k + "\" is given twice");
-    pendingKey_ = std::move(k);
+    for (size_t i = open_.back().first; i < members_.size(); ++i)
+      if (members_[i].key == k) return fail(tracker_.tokenLine, "key \"" + k + "\" is given twice");
+    pendingKey_ = document_.keep(k);
     return true;
   }
   bool end_object() override { return close(); }
@@ -126,42 +158,59 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
   }
 
  private:
+  // An array or object being read: its own line, and where its values start on the stack of its kind.
+  struct Open {
+    JsonValue value;
+    size_t first;
+  };
+
   bool addInt(int64_t v) {
     JsonValue j;
     j.type = JsonValue::Type::Int;
     j.integer = v;
     j.number = static_cast<double>(v);
-    return add(std::move(j));
+    return add(j);
   }
-  JsonValue* place(JsonValue&& v) {
+  bool add(JsonValue v) {
     v.line = tracker_.tokenLine;
-    if (stack_.empty()) {
-      result = std::move(v);
-      return &result;
-    }
-    JsonValue* parent = stack_.back();
-    if (parent->type == JsonValue::Type::Array) {
-      parent->items.push_back(std::move(v));
-      return &parent->items.back();
-    }
-    parent->members.push_back(JsonValue::Member{std::move(pendingKey_), std::move(v)});
-    return &parent->members.back().value;
-  }
-  bool add(JsonValue&& v) {
-    place(std::move(v));
+    place(v);
     return true;
   }
+  // A finished value goes to the array or object around it, or is the document.
+  void place(const JsonValue& v) {
+    if (open_.empty())
+      document_.setRoot(v);
+    else if (open_.back().value.type == JsonValue::Type::Array)
+      items_.push_back(v);
+    else
+      members_.push_back(JsonValue::Member{pendingKey_, v});
+  }
   bool open(JsonValue::Type type) {
-    // Deeper than any content needs; refusing it keeps reading and freeing the tree off the
-    // edge of the stack.
-    if (stack_.size() >= kMaxDepth) return fail(tracker_.tokenLine, "nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    // Deeper than any content needs; refusing it keeps reading the tree off the edge of the stack.
+    if (open_.size() >= kMaxDepth) return fail(tracker_.tokenLine, "nested deeper than " + std::to_string(kMaxDepth) + " levels");
     JsonValue j;
     j.type = type;
-    stack_.push_back(place(std::move(j)));
+    j.line = tracker_.tokenLine;
+    // The key it sits under is taken now: its own members set keys of their own.
+    if (!open_.empty() && open_.back().value.type == JsonValue::Type::Object) keys_.push_back(pendingKey_);
+    open_.push_back(Open{j, type == JsonValue::Type::Array ? items_.size() : members_.size()});
     return true;
   }
   bool close() {
-    stack_.pop_back();
+    Open done = open_.back();
+    open_.pop_back();
+    if (done.value.type == JsonValue::Type::Array) {
+      done.value.items = document_.keep(items_.data() + done.first, items_.size() - done.first);
+      items_.resize(done.first);
+    } else {
+      done.value.members = document_.keep(members_.data() + done.first, members_.size() - done.first);
+      members_.resize(done.first);
+    }
+    if (!open_.empty() && open_.back().value.type == JsonValue::Type::Object) {
+      pendingKey_ = keys_.back();
+      keys_.pop_back();
+    }
+    place(done.value);
     return true;
   }
   bool fail(int line, const std::string& message) {
@@ -171,27 +220,38 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
 
   static constexpr size_t kMaxDepth = 200;
   const LineTracker& tracker_;
+  JsonDocument& document_;
   std::string_view text_;
   const std::string& file_;
-  std::vector<JsonValue*> stack_;  // open arrays and objects; children are appended to the back one
-  std::string pendingKey_;
+  std::vector<Open> open_;  // open arrays and objects, outermost first
+  std::vector<JsonValue> items_;  // values of the open arrays, each array's above its outer one's
+  std::vector<JsonValue::Member> members_;  // members of the open objects, likewise
+  std::vector<std::string_view> keys_;  // the keys the open values inside objects sit under
+  std::string_view pendingKey_;
 };
 
-}  // namespace
-
-JsonValue parseJson(std::string_view text, const std::string& fileLabel) {
-  if (JsonValue plain; readPlainJson(text, plain)) return plain;
-  return parseJsonChecked(text, fileLabel);
-}
-
-JsonValue parseJsonChecked(std::string_view text, const std::string& fileLabel) {
+void readChecked(JsonDocument& document, const std::string& fileLabel) {
   LineTracker tracker;
-  TreeBuilder builder(tracker, text, fileLabel);
+  TreeBuilder builder(tracker, document, fileLabel);
+  const std::string_view text = document.text();
   const TrackingIterator begin(text.data(), &tracker), end(text.data() + text.size(), &tracker);
   const bool ok = nlohmann::json::sax_parse(begin, end, &builder);
   if (!ok || !builder.error.empty())
     throw ContentError(builder.error.empty() ? fileLabel + ": bad JSON" : builder.error);
-  return std::move(builder.result);
+}
+}  // namespace
+
+JsonDocument parseJson(std::string text, const std::string& fileLabel) {
+  JsonDocument document(std::move(text));
+  if (readPlainJson(document)) return document;
+  readChecked(document, fileLabel);
+  return document;
+}
+
+JsonDocument parseJsonChecked(std::string text, const std::string& fileLabel) {
+  JsonDocument document(std::move(text));
+  readChecked(document, fileLabel);
+  return document;
 }
 
 }  // namespace bd

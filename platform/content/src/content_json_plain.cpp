@@ -3,12 +3,15 @@
 // keys, deep nesting, anything malformed) it declines, and the checking reader takes the file, so
 // every message about a bad file comes from one place.
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/content/src/content_json.h"
 
@@ -19,30 +22,57 @@ namespace {
 constexpr size_t kMaxPlainDepth = 100;
 constexpr size_t kMaxIntegerDigits = 18;  // always fits an int64
 constexpr size_t kMaxNumberLength = 64;
-constexpr size_t kFirstRoom = 4;  // room an object or array starts with: most hold a vector's three numbers or a few keys
 
 class PlainReader {
  public:
-  explicit PlainReader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+  explicit PlainReader(JsonDocument& document)
+      : document_(document), at_(document.text().data()), end_(document.text().data() + document.text().size()) {}
 
-  bool document(JsonValue& out) {
+  bool readDocument() {
+    JsonValue root;
     skipSpace();
-    if (!value(out, 0)) return false;
+    if (!value(root, 0)) return false;
     skipSpace();
-    return at_ == end_;
+    if (at_ != end_) return false;
+    document_.setRoot(root);
+    return true;
   }
 
  private:
   // Content files are indented with spaces, so a space is tested first: this loop is most of the reading.
   void skipSpace() {
-    for (; at_ != end_; ++at_) {
+    while (at_ != end_) {
       const char c = *at_;
-      if (c == ' ') continue;
+      if (c == ' ') {
+        skipSpaces();
+        continue;
+      }
       if (c == '\n')
         ++line_;
       else if (c != '\t' && c != '\r')
         return;
+      ++at_;
     }
+  }
+  // A line's indentation is a run of spaces: taken eight at a time, the run's end found in the
+  // first eight that are not all spaces.
+  void skipSpaces() {
+    constexpr uint64_t kEightSpaces = 0x2020202020202020ull;
+    while (end_ - at_ >= 8) {
+      uint64_t eight;
+      std::memcpy(&eight, at_, 8);
+      const uint64_t other = eight ^ kEightSpaces;  // non-zero bytes: not a space
+      if (other == 0) {
+        at_ += 8;
+        continue;
+      }
+      if constexpr (std::endian::native == std::endian::little)
+        at_ += __builtin_ctzll(other) / 8;
+      else
+        at_ += __builtin_clzll(other) / 8;
+      return;
+    }
+    while (at_ != end_ && *at_ == ' ') ++at_;
   }
   bool take(char c) {
     if (at_ == end_ || *at_ != c) return false;
@@ -77,28 +107,33 @@ class PlainReader {
     }
   }
 
+  // The members of the objects being read stand on one stack, each object's above its outer
+  // one's, and go into the document together once the object ends; arrays likewise.
   bool object(JsonValue& out, size_t depth) {
     if (depth >= kMaxPlainDepth) return false;
     out.type = JsonValue::Type::Object;
     ++at_;
     skipSpace();
     if (take('}')) return true;
-    out.members.reserve(kFirstRoom);
+    const size_t first = members_.size();
     for (;;) {
-      std::string key;
-      if (at_ == end_ || *at_ != '"' || !string(key)) return false;
-      for (const auto& member : out.members)
-        if (member.key == key) return false;
+      JsonValue::Member member;
+      if (at_ == end_ || *at_ != '"' || !string(member.key)) return false;
+      for (size_t i = first; i < members_.size(); ++i)
+        if (members_[i].key == member.key) return false;
       skipSpace();
       if (!take(':')) return false;
       skipSpace();
-      out.members.push_back(JsonValue::Member{std::move(key), JsonValue{}});
-      if (!value(out.members.back().value, depth + 1)) return false;
+      if (!value(member.value, depth + 1)) return false;
+      members_.push_back(member);
       skipSpace();
-      if (take('}')) return true;
+      if (take('}')) break;
       if (!take(',')) return false;
       skipSpace();
     }
+    out.members = document_.keep(members_.data() + first, members_.size() - first);
+    members_.resize(first);
+    return true;
   }
 
   bool array(JsonValue& out, size_t depth) {
@@ -107,15 +142,19 @@ class PlainReader {
     ++at_;
     skipSpace();
     if (take(']')) return true;
-    out.items.reserve(kFirstRoom);
+    const size_t first = items_.size();
     for (;;) {
-      out.items.emplace_back();
-      if (!value(out.items.back(), depth + 1)) return false;
+      JsonValue item;
+      if (!value(item, depth + 1)) return false;
+      items_.push_back(item);
       skipSpace();
-      if (take(']')) return true;
+      if (take(']')) break;
       if (!take(',')) return false;
       skipSpace();
     }
+    out.items = document_.keep(items_.data() + first, items_.size() - first);
+    items_.resize(first);
+    return true;
   }
 
   // Printable ASCII other than the quote and the backslash: a string's text up to its end or its first escape.
@@ -125,32 +164,40 @@ class PlainReader {
     return plain;
   }();
 
-  bool string(std::string& out) {
+  // A string without escapes is a view of the document's text; one with escapes is written out into the document.
+  bool string(std::string_view& out) {
     ++at_;
     const char* start = at_;
     while (at_ != end_ && kPlainText[static_cast<unsigned char>(*at_)]) ++at_;
-    out.assign(start, at_);
+    if (at_ != end_ && *at_ == '"') {
+      out = std::string_view(start, static_cast<size_t>(at_ - start));
+      ++at_;
+      return true;
+    }
+    std::string text(start, at_);
     while (at_ != end_ && *at_ != '"') {
       const auto c = static_cast<unsigned char>(*at_);
       if (c < 0x20 || c >= 0x80) return false;
       if (c != '\\') {
-        out.push_back(*at_++);
+        text.push_back(*at_++);
         continue;
       }
       if (++at_ == end_) return false;
       switch (*at_++) {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case '/': out.push_back('/'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
+        case '"': text.push_back('"'); break;
+        case '\\': text.push_back('\\'); break;
+        case '/': text.push_back('/'); break;
+        case 'b': text.push_back('\b'); break;
+        case 'f': text.push_back('\f'); break;
+        case 'n': text.push_back('\n'); break;
+        case 'r': text.push_back('\r'); break;
+        case 't': text.push_back('\t'); break;
         default: return false;
       }
     }
-    return take('"');
+    if (!take('"')) return false;
+    out = document_.keep(text);
+    return true;
   }
 
   static bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -179,13 +226,13 @@ class PlainReader {
     }
     const size_t length = static_cast<size_t>(at_ - start);
     if (length > kMaxNumberLength) return false;
-    char token[kMaxNumberLength + 1];
-    std::memcpy(token, start, length);
-    token[length] = '\0';
     if (whole) {
-      if (length - (*start == '-' ? 1 : 0) > kMaxIntegerDigits) return false;
+      const bool negative = *start == '-';
+      if (length - (negative ? 1 : 0) > kMaxIntegerDigits) return false;
+      int64_t digits = 0;
+      for (const char* at = start + (negative ? 1 : 0); at != at_; ++at) digits = digits * 10 + (*at - '0');
       out.type = JsonValue::Type::Int;
-      out.integer = std::strtoll(token, nullptr, 10);
+      out.integer = negative ? -digits : digits;
       out.number = static_cast<double>(out.integer);
       return true;
     }
@@ -193,6 +240,9 @@ class PlainReader {
       out.type = JsonValue::Type::Float;
       return true;
     }
+    char token[kMaxNumberLength + 1];
+    std::memcpy(token, start, length);
+    token[length] = '\0';
     errno = 0;
     const double v = std::strtod(token, nullptr);
     if (errno == ERANGE || !std::isfinite(v)) return false;  // out of range: the checker's message
@@ -239,20 +289,23 @@ class PlainReader {
     return digits <= limit;
   }
 
+  JsonDocument& document_;
   const char* at_;
   const char* end_;
   int line_ = 1;
+  std::vector<JsonValue::Member> members_;
+  std::vector<JsonValue> items_;
 };
 
 }  // namespace
 
-bool readPlainJson(std::string_view text, JsonValue& out) {
+bool readPlainJson(JsonDocument& document) {
+  document.forgetValues();
   // Decimal numbers are read with the C library, which follows the locale.
   if (const std::lconv* l = std::localeconv(); !l || !l->decimal_point || std::strcmp(l->decimal_point, ".") != 0) return false;
-  JsonValue value;
-  if (!PlainReader(text).document(value)) return false;
-  out = std::move(value);
-  return true;
+  if (PlainReader(document).readDocument()) return true;
+  document.forgetValues();
+  return false;
 }
 
 }  // namespace bd

@@ -29,9 +29,10 @@ void checkResourcePath(const std::string& path) {
 }
 
 struct ContentResources::Body {
-  JsonValue document;
+  JsonDocument document;
   std::string file;
-  const JsonValue& value() const { return document.members.front().value; }
+  const JsonValue& top() const { return document.root(); }
+  const JsonValue& value() const { return top().members.front().value; }
 };
 
 struct ContentResources::Ahead {
@@ -62,19 +63,22 @@ std::vector<std::filesystem::path> ContentResources::baseRoots(const std::vector
   return roots;
 }
 
-namespace {
 // A file found under root, refused when a link (of the file or of a folder on the way) takes it
-// outside the root.
-const std::filesystem::path& insideRoot(const std::filesystem::path& root, const std::filesystem::path& file) {
+// outside the root. A root's own real place is looked up once: each look-up reads every link on the way.
+const std::filesystem::path& ContentResources::insideRoot(const std::filesystem::path& root, const std::filesystem::path& file) const {
   std::error_code ec;
-  const std::filesystem::path realRoot = std::filesystem::canonical(root, ec);
+  auto known = realRoots_.find(root);
+  if (known == realRoots_.end()) {
+    std::filesystem::path realRoot = std::filesystem::canonical(root, ec);
+    if (!ec) known = realRoots_.emplace(root, std::move(realRoot)).first;
+  }
+  const std::filesystem::path& realRoot = known == realRoots_.end() ? root : known->second;
   const std::filesystem::path real = ec ? std::filesystem::path() : std::filesystem::canonical(file, ec);
   const auto rootEnd = std::mismatch(realRoot.begin(), realRoot.end(), real.begin(), real.end()).first;
   if (ec || rootEnd != realRoot.end())
     throw ContentError(file.string() + ": leads outside its content root " + root.string() + (ec ? "" : " (to " + real.string() + ")"));
   return file;
 }
-}  // namespace
 
 std::filesystem::path ContentResources::locate(const std::string& path, const std::string& extension) const {
   checkResourcePath(path);
@@ -105,7 +109,7 @@ std::string readFile(const std::filesystem::path& file, size_t most = std::strin
 ContentResources::Body ContentResources::parseContentFile(const std::string& path) const {
   const std::filesystem::path file = locate(path, ".json");
   Body b{parseJson(readFile(file), file.string()), file.string()};
-  const JsonValue& doc = b.document;
+  const JsonValue& doc = b.top();
   if (doc.type != JsonValue::Type::Object || doc.members.size() != 1)
     failAt(b.file, doc.line, "a content file is one object with one key: \"template\", \"material\", \"sprite\" or \"scenes\"");
   return b;
@@ -113,12 +117,12 @@ ContentResources::Body ContentResources::parseContentFile(const std::string& pat
 
 ContentResources::Body ContentResources::readContentFile(const std::string& path, const std::string& kind) const {
   Body b = parseContentFile(path);
-  if (b.document.members.front().key != kind)
-    failAt(b.file, b.document.line, "expected a \"" + kind + "\" file, found \"" + b.document.members.front().key + "\"");
+  if (b.top().members.front().key != kind)
+    failAt(b.file, b.top().line, "expected a \"" + kind + "\" file, found \"" + std::string(b.top().members.front().key) + "\"");
   return b;
 }
 
-std::string ContentResources::kindOf(const std::string& path) const { return parseContentFile(path).document.members.front().key; }
+std::string ContentResources::kindOf(const std::string& path) const { return std::string(parseContentFile(path).top().members.front().key); }
 
 std::shared_ptr<const PreparedNode> ContentResources::prepare(const std::string& path, const Body* read) {
   if (auto it = prepared_.find(path); it != prepared_.end()) return it->second;
@@ -195,7 +199,7 @@ void collectSpawns(const PreparedNode& node, std::vector<SpawnEdge>& out) {
       add(f.value);
       for (const FieldValue& item : f.value.items) add(item);
     }
-  for (const PreparedNode& child : node.children) collectSpawns(child, out);
+  for (const auto& child : node.children) collectSpawns(*child, out);
 }
 }  // namespace
 
@@ -312,7 +316,7 @@ const std::vector<std::string>& ContentResources::sceneTable() {
   std::vector<std::string> scenes;
   for (const JsonValue& item : list.items) {
     if (item.type != JsonValue::Type::String) failAt(b.file, item.line, "each scene is a template path string");
-    scenes.push_back(item.text);
+    scenes.emplace_back(item.text);
   }
   scenes_ = std::move(scenes);
   scenesRead_ = true;

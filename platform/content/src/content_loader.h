@@ -67,9 +67,11 @@ class ContentResources : public TemplateSource {
   void forgetUnfinished();
   TemplatePtr readTemplateOnce(const std::string& path);
   void checkSpawns(const std::string& path, std::vector<std::string>& chain);
+  const std::filesystem::path& insideRoot(const std::filesystem::path& root, const std::filesystem::path& file) const;
 
   std::vector<std::filesystem::path> roots_;
   std::filesystem::path clipsDir_;
+  mutable std::map<std::filesystem::path, std::filesystem::path> realRoots_;  // each root's own real place, once found
   std::map<std::string, std::shared_ptr<Template>> templates_;
   std::map<std::string, std::shared_ptr<const PreparedNode>> prepared_;
   std::map<std::string, MaterialPtr> materials_;

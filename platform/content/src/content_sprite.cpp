@@ -69,10 +69,13 @@ uint64_t drawingKey(const Sprite& s) {
   return cacheHashOf(s.radius, cacheHashOf(s.thickness, cacheHashOf(s.rotation, h)));
 }
 
-bool loadCached(const DiskCache& cache, Sprite& s) {
+std::string cacheName(const Sprite& s) { return "sprite " + s.name; }
+
+// Takes the pixels from cache, finishing the read begun ahead when there is one.
+bool loadCached(const DiskCache& cache, DiskCacheReading* begun, Sprite& s) {
   std::vector<uint8_t> pixels;
-  if (!cache.read("sprite " + s.name, drawingKey(s), pixels) || pixels.size() != static_cast<size_t>(s.width) * s.height * 4)
-    return false;
+  const bool read = begun ? begun->finish(pixels) : cache.read(cacheName(s), drawingKey(s), pixels);
+  if (!read || pixels.size() != static_cast<size_t>(s.width) * s.height * 4) return false;
   s.image.width = s.width;
   s.image.height = s.height;
   s.image.rgba = std::move(pixels);
@@ -84,10 +87,18 @@ bool loadCached(const DiskCache& cache, Sprite& s) {
 
 void Sprite::render() {
   if (shape == Shape::Picture) return;
+  beginDrawing();
+  drawRows(0, height);
+}
+
+void Sprite::beginDrawing() {
   image.width = width;
   image.height = height;
   image.rgba.assign(static_cast<size_t>(width) * height * 4, 0);
   image.version = freshImageVersion();
+}
+
+void Sprite::drawRows(int first, int last) {
   const Vec2 half(width * 0.5f, height * 0.5f);
   const float inscribed = std::min(half.x, half.y);
   const float band = thickness > 0 ? thickness : inscribed * 0.25f;
@@ -123,7 +134,7 @@ void Sprite::render() {
       default: return false;
     }
   };
-  for (int y = 0; y < height; ++y)
+  for (int y = first; y < last; ++y)
     for (int x = 0; x < width; ++x) {
       const Vec2 p = Vec2(x + 0.5f, y + 0.5f) - half;
       uint8_t* px = &image.rgba[(static_cast<size_t>(y) * width + x) * 4];
@@ -150,17 +161,52 @@ void Sprite::render() {
 void Sprite::drawOnFirstUse(std::shared_ptr<const DiskCache> cache) {
   drawPending_ = shape != Shape::Picture;
   cache_ = std::move(cache);
+  reading_.reset();
+  rowsDrawn_ = 0;
 }
+
+Sprite::Sprite() = default;
+Sprite::~Sprite() = default;
 
 const ImageData* Sprite::picture() {
   if (drawPending_) {
     drawPending_ = false;
-    if (!cache_ || !loadCached(*cache_, *this)) {
+    bool drawn = true;
+    if (rowsDrawn_ > 0)
+      drawRows(rowsDrawn_, height);  // begun ahead: the rest now
+    else if (cache_ && loadCached(*cache_, reading_.get(), *this))
+      drawn = false;
+    else
       render();
-      if (cache_) cache_->write("sprite " + name, drawingKey(*this), image.rgba.data(), image.rgba.size());
-    }
+    if (drawn && cache_) cache_->write(cacheName(*this), drawingKey(*this), image.rgba.data(), image.rgba.size());
+    reading_.reset();
+    rowsDrawn_ = 0;
   }
   return image.width > 0 && !image.rgba.empty() ? &image : nullptr;
+}
+
+size_t Sprite::preparePicture(size_t byteBudget) {
+  if (!drawPending_ || byteBudget == 0) return 0;
+  if (cache_ && !reading_ && rowsDrawn_ == 0) reading_ = std::make_unique<DiskCacheReading>(*cache_, cacheName(*this), drawingKey(*this));
+  size_t spent = 0;
+  if (reading_) {
+    spent = reading_->readSome(byteBudget);
+    if (reading_->reading()) return spent;
+    if (reading_->finished()) {
+      picture();
+      return spent;
+    }
+    reading_.reset();  // not in the cache: drawn
+  }
+  // A band of rows at a time, a drawn pixel costing about what reading eight of its bytes costs.
+  constexpr size_t kDrawnByteCost = 8;
+  const size_t rowCost = static_cast<size_t>(width) * 4 * kDrawnByteCost;
+  if (rowsDrawn_ == 0) beginDrawing();
+  const int rows = std::min(height - rowsDrawn_, static_cast<int>(std::max<size_t>((byteBudget - std::min(spent, byteBudget)) / rowCost, 1)));
+  drawRows(rowsDrawn_, rowsDrawn_ + rows);
+  rowsDrawn_ += rows;
+  if (rowsDrawn_ == height) picture();
+  return spent + static_cast<size_t>(rows) * rowCost;
 }
 
 SpritePtr readSprite(const JsonValue& body, const std::string& file, const std::string& name) {
@@ -194,12 +240,12 @@ SpritePtr readSprite(const JsonValue& body, const std::string& file, const std::
           else if (okey == "width")
             sprite->outlineWidth = readFloat(ov);
           else
-            throw ValueError(ov.line, "unknown outline key \"" + okey + "\" (color, width)");
+            throw ValueError(ov.line, "unknown outline key \"" + std::string(okey) + "\" (color, width)");
         }
       } else
         throw ValueError(v.line, "unknown key (shape, size, color, radius, thickness, rotation, outline)");
     } catch (const ValueError& e) {
-      failAt(file, e.line, "sprite key \"" + key + "\": " + e.what());
+      failAt(file, e.line, "sprite key \"" + std::string(key) + "\": " + e.what());
     }
   }
   return sprite;

@@ -15,17 +15,18 @@ bool PreparedField::isReference() const {
 
 namespace {
 
-PreparedNode* childByNames(PreparedNode& root, const std::string& path, std::vector<int>& indices) {
-  PreparedNode* at = &root;
+// The object at a path of names from root (its child indices in indices), or null.
+const PreparedNode* childByNames(const PreparedNode& root, std::string_view path, std::vector<int>& indices) {
+  const PreparedNode* at = &root;
   indices.clear();
   size_t start = 0;
   while (start < path.size()) {
     const size_t slash = std::min(path.find('/', start), path.size());
-    const std::string part = path.substr(start, slash - start);
-    PreparedNode* next = nullptr;
+    const std::string_view part = path.substr(start, slash - start);
+    const PreparedNode* next = nullptr;
     for (size_t i = 0; i < at->children.size() && !next; ++i)
-      if (at->children[i].name == part) {
-        next = &at->children[i];
+      if (at->children[i]->name == part) {
+        next = at->children[i].get();
         indices.push_back(static_cast<int>(i));
       }
     if (!next) return nullptr;
@@ -40,9 +41,23 @@ const PreparedNode* nodeAt(const PreparedNode& root, const std::vector<int>& ind
   const PreparedNode* at = &root;
   for (int i : indices) {
     if (i < 0 || i >= static_cast<int>(at->children.size())) return nullptr;
-    at = &at->children[i];
+    at = at->children[i].get();
   }
   return at;
+}
+
+// A child that this file changes: its own copy when it is shared, so other copies keep theirs.
+// The copy shares the child's own children in turn.
+PreparedNode& changeable(std::shared_ptr<PreparedNode>& slot) {
+  if (slot.use_count() > 1) slot = std::make_shared<PreparedNode>(*slot);
+  return *slot;
+}
+
+// The object at indices from root, with every object on the way this file's own.
+PreparedNode& changeableAt(PreparedNode& root, const std::vector<int>& indices) {
+  PreparedNode* at = &root;
+  for (int i : indices) at = &changeable(at->children[static_cast<size_t>(i)]);
+  return *at;
 }
 
 bool hasComponentOf(const PreparedNode& node, const TypeInfo& type) {
@@ -59,29 +74,31 @@ PreparedComponent& changeable(std::shared_ptr<const PreparedComponent>& slot) {
   return ref;
 }
 
-bool hasReferences(const PreparedComponent& c, bool resolved) {
+bool hasUnresolvedReferences(const PreparedComponent& c) {
   for (const PreparedField& f : c.fields)
     for (const RefTarget& r : f.refs)
-      if (!r.null && r.resolved == resolved) return true;
+      if (!r.null && !r.resolved) return true;
   return false;
 }
 
-// Every reference of a subtree that was resolved against its own template root now sits under
-// the outer template at prefix.
-void prefixReferences(PreparedNode& node, const std::vector<int>& prefix) {
-  if (prefix.empty()) return;
-  for (auto& slot : node.components) {
-    if (!hasReferences(*slot, true)) continue;
-    for (PreparedField& f : changeable(slot).fields)
-      for (RefTarget& r : f.refs)
-        if (r.resolved && !r.null) r.indices.insert(r.indices.begin(), prefix.begin(), prefix.end());
+// The objects below node (node itself too) with references still to resolve, by their child
+// indices from node, in the order they are written.
+void collectUnresolved(const PreparedNode& node, std::vector<int>& at, std::vector<std::vector<int>>& out) {
+  for (const auto& c : node.components)
+    if (hasUnresolvedReferences(*c)) {
+      out.push_back(at);
+      break;
+    }
+  for (size_t i = 0; i < node.children.size(); ++i) {
+    at.push_back(static_cast<int>(i));
+    collectUnresolved(*node.children[i], at, out);
+    at.pop_back();
   }
-  for (PreparedNode& child : node.children) prefixReferences(child, prefix);
 }
 
 size_t objectCount(const PreparedNode& node) {
   size_t count = 1;
-  for (const PreparedNode& child : node.children) count += objectCount(child);
+  for (const auto& child : node.children) count += objectCount(*child);
   return count;
 }
 
@@ -93,8 +110,9 @@ class TemplateReader {
   PreparedNode read(const JsonValue& body) {
     std::vector<int> rootPath;
     PreparedNode root = readNode(body, rootPath);
-    resolveReferences(root, root);
-    checkBindings(root, root);
+    resolveReferences(root);
+    std::vector<const PreparedNode*> chain{&root};
+    checkBindings(chain);
     if (!errors_.empty()) {
       std::string all;
       for (const std::string& e : errors_) all += (all.empty() ? "" : "\n") + e;
@@ -107,7 +125,7 @@ class TemplateReader {
   void error(int line, const std::string& what) { errors_.push_back(*file_ + ":" + std::to_string(line) + ": " + what); }
 
   // name, tag, active, position, rotation, scale: the keys every node, nested root and override has.
-  bool readNodeKey(PreparedNode& node, const std::string& key, const JsonValue& v) {
+  bool readNodeKey(PreparedNode& node, std::string_view key, const JsonValue& v) {
     try {
       if (key == "name"sv)
         node.name = readString(v);
@@ -124,7 +142,7 @@ class TemplateReader {
       else
         return false;
     } catch (const ValueError& e) {
-      error(e.line, "\"" + key + "\": " + e.what());
+      error(e.line, "\"" + std::string(key) + "\": " + e.what());
     }
     return true;
   }
@@ -156,7 +174,7 @@ class TemplateReader {
       else if (key == "overrides"sv)
         error(value.line, "\"overrides\" belongs to a child that names a \"template\"");
       else
-        error(value.line, "unknown object key \"" + key +
+        error(value.line, "unknown object key \"" + std::string(key) +
                               "\" (name, tag, active, position, rotation, scale, components, children, template)");
     }
     return node;
@@ -169,14 +187,13 @@ class TemplateReader {
       return node;
     }
     try {
-      const std::shared_ptr<const PreparedNode> nested = source_.nestedTemplate(templateKey.text);
+      const std::shared_ptr<const PreparedNode> nested = source_.nestedTemplate(std::string(templateKey.text));
       if (!withinBudget(objectCount(*nested), templateKey.line)) return node;
       node = *nested;
     } catch (const ContentError& e) {
-      error(templateKey.line, "nested template \"" + templateKey.text + "\": " + e.what());
+      error(templateKey.line, "nested template \"" + std::string(templateKey.text) + "\": " + e.what());
       return node;
     }
-    prefixReferences(node, indexPath);
     for (auto& [key, value] : v.members) {
       if (key == "template"sv || readNodeKey(node, key, value)) continue;
       if (key == "components"sv)
@@ -186,7 +203,7 @@ class TemplateReader {
       else if (key == "overrides"sv)
         readOverrides(node, value);
       else
-        error(value.line, "unknown key \"" + key + "\" on a nested template (template, name, tag, active, position, rotation, "
+        error(value.line, "unknown key \"" + std::string(key) + "\" on a nested template (template, name, tag, active, position, rotation, "
                                                    "scale, overrides, components, children)");
     }
     return node;
@@ -197,9 +214,10 @@ class TemplateReader {
       error(v.line, "\"children\" must be an array of objects");
       return;
     }
+    node.children.reserve(node.children.size() + v.items.size());
     for (const JsonValue& c : v.items) {
       indexPath.push_back(static_cast<int>(node.children.size()));
-      node.children.push_back(readNode(c, indexPath));
+      node.children.push_back(std::make_shared<PreparedNode>(readNode(c, indexPath)));
       indexPath.pop_back();
     }
   }
@@ -209,6 +227,7 @@ class TemplateReader {
       error(v.line, "\"components\" must be an array of objects with a \"type\"");
       return;
     }
+    node.components.reserve(node.components.size() + v.items.size());
     for (const JsonValue& c : v.items)
       if (auto component = readComponent(c)) node.components.push_back(std::make_shared<const PreparedComponent>(std::move(*component)));
   }
@@ -223,9 +242,9 @@ class TemplateReader {
       error(v.line, "a component needs \"type\": the name of a component type");
       return std::nullopt;
     }
-    const TypeInfo* type = Registry::instance().find(typeKey->text);
+    const TypeInfo* type = Registry::instance().find(std::string(typeKey->text));
     if (!type) {
-      error(typeKey->line, "unknown component type \"" + typeKey->text + "\"");
+      error(typeKey->line, "unknown component type \"" + std::string(typeKey->text) + "\"");
       return std::nullopt;
     }
     if (!type->create) {
@@ -236,13 +255,14 @@ class TemplateReader {
     component.type = type;
     component.file = file_;
     component.line = v.line;
+    component.fields.reserve(v.members.size());
     for (auto& [key, value] : v.members)
       if (key != "type"sv) setField(component, key, value);
     return component;
   }
 
   // Sets (or replaces) one field of a component from content.
-  void setField(PreparedComponent& component, const std::string& key, const JsonValue& v) {
+  void setField(PreparedComponent& component, std::string_view key, const JsonValue& v) {
     const TypeInfo& type = *component.type;
     if (key == "enabled"sv) {
       if (!type.behaviour) {
@@ -256,13 +276,13 @@ class TemplateReader {
       }
       return;
     }
-    const FieldInfo* info = type.field(key);
+    const FieldInfo* info = type.field(std::string(key));
     if (!info) {
-      error(v.line, type.name + " has no field \"" + key + "\"");
+      error(v.line, type.name + " has no field \"" + std::string(key) + "\"");
       return;
     }
     if (!info->set) {
-      error(v.line, "field \"" + key + "\" of " + type.name + " is the component's own state, not set by content");
+      error(v.line, "field \"" + std::string(key) + "\" of " + type.name + " is the component's own state, not set by content");
       return;
     }
     try {
@@ -274,7 +294,7 @@ class TemplateReader {
         }
       component.fields.push_back(std::move(field));
     } catch (const ValueError& e) {
-      error(e.line, "field \"" + key + "\" of " + type.name + ": " + e.what());
+      error(e.line, "field \"" + std::string(key) + "\" of " + type.name + ": " + e.what());
     }
   }
 
@@ -297,6 +317,10 @@ class TemplateReader {
     if (v.type != JsonValue::Type::Array)
       throw ValueError(v.line, std::string("expected an array of ") + fieldKindName(info.kind) + " values, got " + jsonTypeName(v.type));
     field.value.isList = true;
+    if (reference)
+      field.refs.reserve(v.items.size());
+    else
+      field.value.items.reserve(v.items.size());
     for (const JsonValue& item : v.items) {
       if (reference)
         field.refs.push_back(readReference(item));
@@ -323,7 +347,7 @@ class TemplateReader {
       case FieldKind::Bool: return readBool(v);
       case FieldKind::Int: return readInt(v);
       case FieldKind::Float: return readFloat(v);
-      case FieldKind::String: return readString(v);
+      case FieldKind::String: return std::string(readString(v));
       case FieldKind::Vec3: return readVec3(v);
       case FieldKind::Color: return readColor(v);
       case FieldKind::Rotation: return quatFromEuler(readVec3(v));
@@ -345,9 +369,9 @@ class TemplateReader {
     if (v.type != JsonValue::Type::String)
       throw ValueError(v.line, std::string("expected a ") + what + " resource path or null, got " + jsonTypeName(v.type));
     try {
-      return load(v.text);
+      return load(std::string(v.text));
     } catch (const ContentError& e) {
-      throw ValueError(v.line, std::string("cannot load ") + what + " \"" + v.text + "\": " + e.what());
+      throw ValueError(v.line, std::string("cannot load ") + what + " \"" + std::string(v.text) + "\": " + e.what());
     }
   }
 
@@ -361,15 +385,16 @@ class TemplateReader {
     std::vector<int> indices;
     std::vector<PreparedNode*> targets;
     for (auto& [path, changes] : v.members) {
-      targets.push_back(childByNames(nestedRoot, path, indices));
-      if (!targets.back()) error(changes.line, "override path \"" + path + "\" names no object of the nested template");
+      const bool found = childByNames(nestedRoot, path, indices) != nullptr;
+      targets.push_back(found ? &changeableAt(nestedRoot, indices) : nullptr);
+      if (!found) error(changes.line, "override path \"" + std::string(path) + "\" names no object of the nested template");
     }
     for (size_t i = 0; i < v.members.size(); ++i) {
       auto& [path, changes] = v.members[i];
       PreparedNode* target = targets[i];
       if (!target) continue;
       if (changes.type != JsonValue::Type::Object) {
-        error(changes.line, "the override of \"" + path + "\" must be an object");
+        error(changes.line, "the override of \"" + std::string(path) + "\" must be an object");
         continue;
       }
       for (auto& [key, value] : changes.members) {
@@ -377,20 +402,20 @@ class TemplateReader {
         if (key == "components"sv)
           overrideComponents(*target, path, value);
         else
-          error(value.line, "unknown override key \"" + key + "\" (name, tag, active, position, rotation, scale, components)");
+          error(value.line, "unknown override key \"" + std::string(key) + "\" (name, tag, active, position, rotation, scale, components)");
       }
     }
   }
 
-  void overrideComponents(PreparedNode& target, const std::string& path, const JsonValue& v) {
+  void overrideComponents(PreparedNode& target, std::string_view path, const JsonValue& v) {
     if (v.type != JsonValue::Type::Object) {
       error(v.line, "override \"components\" must be an object keyed by component type");
       return;
     }
     for (auto& [typeName, fields] : v.members) {
-      const TypeInfo* type = Registry::instance().find(typeName);
+      const TypeInfo* type = Registry::instance().find(std::string(typeName));
       if (!type) {
-        error(fields.line, "unknown component type \"" + typeName + "\"");
+        error(fields.line, "unknown component type \"" + std::string(typeName) + "\"");
         continue;
       }
       std::shared_ptr<const PreparedComponent>* slot = nullptr;
@@ -400,11 +425,11 @@ class TemplateReader {
           break;
         }
       if (!slot) {
-        error(fields.line, "object \"" + path + "\" of the nested template has no " + typeName);
+        error(fields.line, "object \"" + std::string(path) + "\" of the nested template has no " + std::string(typeName));
         continue;
       }
       if (fields.type != JsonValue::Type::Object) {
-        error(fields.line, "the override of " + typeName + " must be an object of fields");
+        error(fields.line, "the override of " + std::string(typeName) + " must be an object of fields");
         continue;
       }
       PreparedComponent& component = changeable(*slot);
@@ -412,11 +437,18 @@ class TemplateReader {
     }
   }
 
-  // Paths written in this file resolve against this file's root; the nested templates' own
-  // references were resolved when they were read.
-  void resolveReferences(PreparedNode& root, PreparedNode& node) {
+  // Paths written in this file resolve against this file's root, which is as many objects up from
+  // the holder as the holder is deep; the nested templates' own references were resolved when they
+  // were read, against theirs.
+  void resolveReferences(PreparedNode& root) {
+    std::vector<std::vector<int>> holders;
+    std::vector<int> at;
+    collectUnresolved(root, at, holders);
+    for (const std::vector<int>& indices : holders) resolveReferencesOf(root, changeableAt(root, indices), static_cast<int>(indices.size()));
+  }
+  void resolveReferencesOf(const PreparedNode& root, PreparedNode& node, int depth) {
     for (auto& slot : node.components) {
-      if (!hasReferences(*slot, false)) continue;
+      if (!hasUnresolvedReferences(*slot)) continue;
       PreparedComponent& c = changeable(slot);
       for (PreparedField& f : c.fields)
         for (RefTarget& r : f.refs) {
@@ -427,6 +459,7 @@ class TemplateReader {
             continue;
           }
           r.resolved = true;
+          r.up = depth;
           if (f.info->kind != FieldKind::Component) continue;
           const TypeInfo* wanted = Registry::instance().find(f.info->refType);
           if (wanted && !hasComponentOf(*target, *wanted))
@@ -434,12 +467,13 @@ class TemplateReader {
                               f.info->refType);
         }
     }
-    for (PreparedNode& child : node.children) resolveReferences(root, child);
   }
 
   // A component with "targets" (objects) and "operations" ("Type.Operation") binds operations by
   // name: each must be a registered operation of a component on its target.
-  void checkBindings(const PreparedNode& root, const PreparedNode& node) {
+  // chain: the objects from the root down to node, node last.
+  void checkBindings(std::vector<const PreparedNode*>& chain) {
+    const PreparedNode& node = *chain.back();
     for (const auto& slot : node.components) {
       const PreparedComponent& c = *slot;
       const PreparedField* targets = nullptr;
@@ -449,12 +483,16 @@ class TemplateReader {
         if (f.info->kind == FieldKind::Object && f.info->name == "targets"sv) targets = &f;
         if (f.info->kind == FieldKind::String && f.info->name == "operations"sv) operations = &f;
       }
-      if (targets || operations) checkBinding(root, c, targets, operations);
+      if (targets || operations) checkBinding(chain, c, targets, operations);
     }
-    for (const PreparedNode& child : node.children) checkBindings(root, child);
+    for (const auto& child : node.children) {
+      chain.push_back(child.get());
+      checkBindings(chain);
+      chain.pop_back();
+    }
   }
 
-  void checkBinding(const PreparedNode& root, const PreparedComponent& c, const PreparedField* targets,
+  void checkBinding(const std::vector<const PreparedNode*>& chain, const PreparedComponent& c, const PreparedField* targets,
                     const PreparedField* operations) {
     const size_t targetCount = targets ? targets->refs.size() : 0;
     const size_t operationCount = operations ? operations->value.items.size() : 0;
@@ -482,7 +520,8 @@ class TemplateReader {
         error(line, where + type->name + " has no operation \"" + op.substr(dot + 1) + "\"");
         continue;
       }
-      const PreparedNode* node = nodeAt(root, target.indices);
+      const size_t up = static_cast<size_t>(target.up);
+      const PreparedNode* node = up < chain.size() ? nodeAt(*chain[chain.size() - 1 - up], target.indices) : nullptr;
       if (node && !hasComponentOf(*node, *type)) error(target.line, where + "object \"" + target.path + "\" has no " + type->name);
     }
   }
@@ -494,16 +533,15 @@ class TemplateReader {
   bool overBudget_ = false;
 };
 
-GameObject* objectAt(GameObject* root, const std::vector<int>& indices) {
-  Transform* at = &root->transform();
-  for (int i : indices) {
-    at = at->child(i);
-    if (!at) return nullptr;
-  }
-  return &at->gameObject();
+// The object a reference names, found from the object that holds it.
+GameObject* objectAt(GameObject& holder, const RefTarget& r) {
+  Transform* at = &holder.transform();
+  for (int up = 0; up < r.up && at; ++up) at = at->parent();
+  for (size_t i = 0; i < r.indices.size() && at; ++i) at = at->child(r.indices[i]);
+  return at ? &at->gameObject() : nullptr;
 }
 
-void configure(const PreparedComponent& prepared, Component& c, InstanceContext& ctx) {
+void configure(const PreparedComponent& prepared, Component& c) {
   if (prepared.enabled)
     if (auto* b = c.asBehaviour()) b->setEnabled(*prepared.enabled);
   for (const PreparedField& f : prepared.fields) {
@@ -512,7 +550,7 @@ void configure(const PreparedComponent& prepared, Component& c, InstanceContext&
       continue;
     }
     auto target = [&](const RefTarget& r) {
-      return r.null ? FieldValue::Scalar() : FieldValue::Scalar(objectAt(ctx.root(), r.indices));
+      return r.null ? FieldValue::Scalar() : FieldValue::Scalar(objectAt(c.gameObject(), r));
     };
     FieldValue v;
     if (f.info->list) {
@@ -533,13 +571,14 @@ TemplateNode buildNode(const PreparedNode& p) {
   node.position = p.position;
   node.rotation = quatFromEuler(p.euler);
   node.scale = p.scale;
+  node.components.reserve(p.components.size());
   for (const std::shared_ptr<const PreparedComponent>& prepared : p.components) {
     node.components.push_back(ComponentSpec{
         prepared->type->name, prepared->type->create,
-        [prepared](Component& component, InstanceContext& ctx) { configure(*prepared, component, ctx); }});
+        [prepared](Component& component, InstanceContext&) { configure(*prepared, component); }});
   }
   node.children.reserve(p.children.size());
-  for (const PreparedNode& child : p.children) node.children.push_back(buildNode(child));
+  for (const auto& child : p.children) node.children.push_back(buildNode(*child));
   return node;
 }
 

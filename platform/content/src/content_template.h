@@ -1,7 +1,9 @@
 #pragma once
 // Templates read from content: the flattened object tree of a file with nested templates expanded
-// and overrides applied, and references already checked against that tree. References are kept
-// as child indices from the template root, so every instance resolves them to its own objects.
+// and overrides applied, and references already checked against that tree. A reference is kept as
+// child indices from the root of the file that wrote it, reached from its holder by going up as
+// many objects as the holder is deep in that file: every instance resolves it to its own objects,
+// and a nested template's objects need no change to sit deeper in another.
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +18,8 @@ namespace bd {
 struct RefTarget {
   bool null = true;
   bool resolved = false;     // false while it is still a path by names
-  std::vector<int> indices;  // child indices from the template root (empty: the root itself)
+  int up = 0;                // objects up from the holder to the root of the file that wrote it
+  std::vector<int> indices;  // child indices from that root (empty: the root itself)
   std::string path;          // as written, for messages
   int line = 0;
 };
@@ -47,7 +50,9 @@ struct PreparedNode {
   Vec3 scale{1.0f};
   // Shared between the copies of a nested template; changed only through a fresh copy.
   std::vector<std::shared_ptr<const PreparedComponent>> components;
-  std::vector<PreparedNode> children;
+  // Likewise: a nested template's objects are shared by every copy of it until one is changed, and
+  // a child held by this node alone is this node's own (see changeable in the reader).
+  std::vector<std::shared_ptr<PreparedNode>> children;
 };
 
 // Limits that keep a template from taking the game down: how many template files may be read inside

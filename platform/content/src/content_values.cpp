@@ -30,13 +30,13 @@ int hexDigit(char c) {
 }
 
 Color colorFromHex(const JsonValue& v) {
-  const std::string& s = v.text;
+  const std::string_view s = v.text;
   if ((s.size() != 7 && s.size() != 9) || s[0] != '#')
-    throw ValueError(v.line, "colour \"" + s + "\" is not #rrggbb or #rrggbbaa");
+    throw ValueError(v.line, "colour \"" + std::string(s) + "\" is not #rrggbb or #rrggbbaa");
   float channels[4] = {1, 1, 1, 1};
   for (size_t i = 1, c = 0; i < s.size(); i += 2, ++c) {
     const int hi = hexDigit(s[i]), lo = hexDigit(s[i + 1]);
-    if (hi < 0 || lo < 0) throw ValueError(v.line, "colour \"" + s + "\" has a character that is not hexadecimal");
+    if (hi < 0 || lo < 0) throw ValueError(v.line, "colour \"" + std::string(s) + "\" has a character that is not hexadecimal");
     channels[c] = static_cast<float>(hi * 16 + lo) / 255.0f;
   }
   return Color{channels[0], channels[1], channels[2], channels[3]};
@@ -60,7 +60,7 @@ float readFloat(const JsonValue& v) {
   return toFloat(v);
 }
 
-const std::string& readString(const JsonValue& v) {
+std::string_view readString(const JsonValue& v) {
   if (v.type != JsonValue::Type::String) expected(v, "a string");
   return v.text;
 }
@@ -91,12 +91,14 @@ Color readColor(const JsonValue& v) {
 }
 
 int readEnum(const JsonValue& v, const std::vector<std::string>& names) {
+  if (v.type == JsonValue::Type::String)
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == v.text) return static_cast<int>(i);
+  // The names are listed only for the message: most content reads many enums.
   std::string list;
   for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
   if (v.type != JsonValue::Type::String) expected(v, "one of " + list);
-  for (size_t i = 0; i < names.size(); ++i)
-    if (names[i] == v.text) return static_cast<int>(i);
-  throw ValueError(v.line, "\"" + v.text + "\" is not one of " + list);
+  throw ValueError(v.line, "\"" + std::string(v.text) + "\" is not one of " + list);
 }
 
 void failAt(const std::string& file, int line, const std::string& what) {

@@ -3,6 +3,7 @@
 // say what was expected and what was found.
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/content/src/content_json.h"
@@ -20,7 +21,7 @@ class ValueError : public std::runtime_error {
 bool readBool(const JsonValue& v);
 int readInt(const JsonValue& v);
 float readFloat(const JsonValue& v);
-const std::string& readString(const JsonValue& v);
+std::string_view readString(const JsonValue& v);
 Vec3 readVec3(const JsonValue& v);
 // [r, g, b], [r, g, b, a] with each in 0..1, or "#rrggbb" / "#rrggbbaa".
 Color readColor(const JsonValue& v);

@@ -5,23 +5,23 @@
 namespace bd::handles {
 
 namespace {
+// Constant-initialised, so that the checks every Ref makes need no guard of a first use. Slot 0
+// is taken by the first acquire and never handed out, so a default handle is never alive.
 struct Table {
-  std::vector<uint32_t> generations{0};  // slot 0 stays unused so a default handle is never alive
+  std::vector<uint32_t> generations;
   std::vector<uint32_t> freeSlots;
 };
-Table& table() {
-  static Table t;
-  return t;
-}
+constinit Table table;
 }  // namespace
 
 Handle acquire() {
-  Table& t = table();
+  Table& t = table;
   if (!t.freeSlots.empty()) {
     const uint32_t index = t.freeSlots.back();
     t.freeSlots.pop_back();
     return Handle{index, t.generations[index]};
   }
+  if (t.generations.empty()) t.generations.push_back(0);
   t.generations.push_back(1);
   // Every slot may be free at once: room made now means releasing never allocates.
   if (t.freeSlots.capacity() < t.generations.capacity()) t.freeSlots.reserve(t.generations.capacity());
@@ -29,7 +29,7 @@ Handle acquire() {
 }
 
 void release(Handle h) {
-  Table& t = table();
+  Table& t = table;
   if (!alive(h)) return;
   uint32_t& g = t.generations[h.index];
   g = (g == UINT32_MAX) ? 1 : g + 1;
@@ -37,7 +37,7 @@ void release(Handle h) {
 }
 
 bool alive(Handle h) {
-  const Table& t = table();
+  const Table& t = table;
   return h.generation != 0 && h.index < t.generations.size() && t.generations[h.index] == h.generation;
 }
 

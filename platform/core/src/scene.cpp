@@ -9,8 +9,15 @@
 #include "platform/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
+#include "platform/core/src/object_blocks.h"
 
 namespace bd {
+
+namespace {
+// Objects whose memory is released in a frame, once they have left the scene: a level's goes in
+// a dozen or so frames after the one that builds the next.
+constexpr size_t kReleasedPerFrame = 192;
+}  // namespace
 
 // ---- Transform ----------------------------------------------------------------------------------
 
@@ -137,7 +144,7 @@ std::string Component::typeName() const {
 }
 
 Behaviour::~Behaviour() {
-  if (owner_) {
+  if (owner_ && !retired_) {
     engine().sequences().stopAll(*this);
     scene().forgetBehaviour(*this);
   }
@@ -161,6 +168,9 @@ void Behaviour::stopAllSequences() { engine().sequences().stopAll(*this); }
 // ---- GameObject ---------------------------------------------------------------------------------
 
 GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(*this) {}
+
+GameObject::GameObject(Scene& scene, const std::string& name, ObjectBlock& block, Components components, Transform::Children children)
+    : scene_(&scene), name_(name), transform_(*this, std::move(children)), components_(std::move(components)), block_(&block) {}
 
 GameObject::~GameObject() = default;
 
@@ -210,6 +220,7 @@ Scene::Scene(Engine& engine) : engine_(&engine) {
   // Room for the burst pieces, texts and tiles a level has going at once, for the same reason.
   pendingDestroy_.reserve(256);
   flushScratch_.reserve(256);
+  leaving_.reserve(256);
 }
 
 Scene::~Scene() { clearAll(); }
@@ -230,7 +241,7 @@ void Scene::reportHookError(const Component& c, const char* hook, const std::exc
 GameObject& Scene::createObject(std::string_view name, Transform* parent) {
   ++hierarchyVersion_;
   if (spareObjects_.empty()) {
-    objects_.push_back(std::make_unique<GameObject>(*this, std::string(name)));
+    objects_.push_back(ObjectPtr(new GameObject(*this, std::string(name))));
   } else {
     objects_.push_back(std::move(spareObjects_.back()));
     spareObjects_.pop_back();
@@ -247,10 +258,18 @@ GameObject& Scene::createObject(std::string_view name, Transform* parent) {
   return o;
 }
 
+GameObject& Scene::buildTree(const TemplateNode& root, std::vector<std::pair<const ComponentSpec*, Component*>>& specs) {
+  ObjectBlocks blocks(root);
+  return buildNode(root, nullptr, specs, blocks);
+}
+
 GameObject& Scene::buildNode(const TemplateNode& node, Transform* parent,
-                             std::vector<std::pair<const ComponentSpec*, Component*>>& specs) {
+                             std::vector<std::pair<const ComponentSpec*, Component*>>& specs, ObjectBlocks& blocks) {
   ++hierarchyVersion_;
-  objects_.push_back(std::make_unique<GameObject>(*this, node.name));
+  const ObjectBlocks::Place place = blocks.take(node);
+  objects_.push_back(ObjectPtr(::new (place.object) GameObject(
+      *this, node.name, *place.block, GameObject::Components(RoomAllocator(place.components, place.componentRoom)),
+      Transform::Children(RoomAllocator(place.children, place.childRoom)))));
   GameObject& o = *objects_.back();
   o.node_ = &node;
   o.tag_ = node.tag;
@@ -262,14 +281,14 @@ GameObject& Scene::buildNode(const TemplateNode& node, Transform* parent,
     o.transform_.parent_ = parent;
     parent->children_.push_back(&o.transform_);
   }
-  o.components_.reserve(node.components.size());
+  o.components_.reserve(place.componentRoom);
   for (const ComponentSpec& spec : node.components) {
     if (!spec.create) continue;
     Component& c = o.attach(spec.create());
     specs.emplace_back(&spec, &c);
   }
-  o.transform_.children_.reserve(node.children.size());
-  for (const TemplateNode& child : node.children) buildNode(child, &o.transform_, specs);
+  o.transform_.children_.reserve(place.childRoom);
+  for (const TemplateNode& child : node.children) buildNode(child, &o.transform_, specs, blocks);
   return o;
 }
 
@@ -288,7 +307,7 @@ GameObject& Scene::instantiate(const Template& t, const Vec3& position, const Qu
   } trim{specScratch_, firstSpec};
   InstancePool* pool = poolOf(t);
   GameObject* reused = pool ? reuseInstance(*pool, specScratch_) : nullptr;
-  GameObject& root = reused ? *reused : buildNode(t.root, nullptr, specScratch_);
+  GameObject& root = reused ? *reused : buildTree(t.root, specScratch_);
   if (parent) {
     // The pose is in the world; the template's scale stays the root's own.
     root.transform_.parent_ = parent;
@@ -448,6 +467,7 @@ void Scene::keepAcrossSceneLoads(GameObject& o) {
 }
 
 void Scene::flushDestroyed() {
+  releaseLeaving(kReleasedPerFrame);
   if (!pendingDestroy_.empty()) {
     const double now = engine_->clock().time() + 1e-7;
     flushScratch_.clear();
@@ -525,9 +545,14 @@ void Scene::destroyNow(GameObject& o) {
 }
 
 void Scene::removeDying() {
+  // Objects before the first that dies stay where they are: a frame that ends a few pieces looks
+  // at the newest objects only.
+  size_t first = 0;
+  while (first < objects_.size() && !objects_[first]->dying_) ++first;
   // A hook may have moved a dying object under a survivor, or a survivor under a dying object:
   // unlink them so that no survivor keeps a pointer into what goes.
-  for (auto& o : objects_) {
+  for (size_t i = first; i < objects_.size(); ++i) {
+    GameObject* o = objects_[i].get();
     if (!o->dying_) continue;
     Transform& t = o->transform_;
     if (t.parent_ && !t.parent_->owner_->dying_) {
@@ -540,13 +565,44 @@ void Scene::removeDying() {
         c->invalidateWorld();
       }
   }
-  recycleDying();
-  // Components go before their objects so that their destructors still see the owner.
-  for (auto& o : objects_)
-    if (o && o->dying_) o->components_.clear();
-  objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const std::unique_ptr<GameObject>& o) { return !o || o->dying_; }),
-                 objects_.end());
+  recycleDying(first);
+  // What their destructors would do to the rest of the scene happens now, in the order they would
+  // have run: each component's, then each object's. Only their memory is left for later frames.
+  for (size_t i = first; i < objects_.size(); ++i)
+    if (GameObject* o = objects_[i].get(); o && o->dying_)
+      for (auto& c : o->components_) {
+        if (auto* b = c->asBehaviour()) {
+          engine_->sequences().stopAll(*b);
+          forgetBehaviour(*b);
+        }
+        c->retired_ = true;
+        c->releaseHandle();
+      }
+  size_t kept = first;
+  for (size_t i = first; i < objects_.size(); ++i) {
+    ObjectPtr& o = objects_[i];
+    if (!o) continue;
+    if (o->dying_) {
+      o->releaseHandle();
+      leaving_.push_back(std::move(o));
+    } else {
+      objects_[kept++] = std::move(o);
+    }
+  }
+  objects_.resize(kept);
   ++hierarchyVersion_;
+}
+
+void Scene::releaseLeaving(size_t count) {
+  if (leaving_.empty()) return;
+  // However fast things are destroyed, what waits stays a few frames' worth.
+  count = std::max(count, (leaving_.size() - leavingFrom_) / 8);
+  const size_t end = std::min(leaving_.size(), leavingFrom_ + count);
+  for (; leavingFrom_ < end; ++leavingFrom_) leaving_[leavingFrom_].reset();
+  if (leavingFrom_ == leaving_.size()) {
+    leaving_.clear();
+    leavingFrom_ = 0;
+  }
 }
 
 void Scene::clearForSceneLoad() {
@@ -570,6 +626,7 @@ void Scene::clearAll() {
   for (GameObject* r : roots)
     if (!r->dying_) destroyNow(*r);
   removeDying();
+  releaseLeaving(leaving_.size());
   pendingDestroy_.clear();
   pools_.clear();
   componentSpares_.clear();

@@ -42,7 +42,7 @@ void Scene::reserveInstances(const TemplatePtr& t, int count) {
     // Built as an instance is, never live, and kept at once.
     const size_t firstObject = objects_.size();
     const size_t firstSpec = specScratch_.size();
-    buildNode(t->root, nullptr, specScratch_);
+    buildTree(t->root, specScratch_);
     specScratch_.resize(firstSpec);
     for (size_t i = firstObject; i < objects_.size(); ++i) objects_[i]->dying_ = true;
     if (!keepInstance(firstObject)) {
@@ -63,7 +63,7 @@ void Scene::reservePlainObjects(int count, const TypeInfo& component) {
   const size_t wanted = std::min(static_cast<size_t>(std::max(count, 0)), kMaxSpares);
   while (list->spares.size() < wanted) list->spares.push_back(component.create());
   while (spareObjects_.size() < wanted) {
-    spareObjects_.push_back(std::make_unique<GameObject>(*this, std::string()));
+    spareObjects_.push_back(ObjectPtr(new GameObject(*this, std::string())));
     spareObjects_.back()->components_.reserve(1);
     spareObjects_.back()->name_.reserve(kNameCapacity);
   }
@@ -119,7 +119,7 @@ GameObject* Scene::reuseInstance(InstancePool& pool, std::vector<std::pair<const
   Spare& spare = pool.spares[--pool.ready];
   const size_t first = objects_.size();
   // In the order buildNode makes them: each object with its components, then its children.
-  for (std::unique_ptr<GameObject>& kept : spare.objects) {
+  for (ObjectPtr& kept : spare.objects) {
     GameObject& o = *kept;
     const TemplateNode& node = *o.node_;
     ++hierarchyVersion_;
@@ -167,7 +167,7 @@ void Scene::renewObject(GameObject& o) {
   t.inverseDirty_ = true;
 }
 
-void Scene::keepPlainObject(std::unique_ptr<GameObject>& kept) {
+void Scene::keepPlainObject(ObjectPtr& kept) {
   GameObject& o = *kept;
   if (spareObjects_.size() >= kMaxSpares || !renewComponents(o)) return;
   for (auto& c : o.components_) {
@@ -188,9 +188,9 @@ void Scene::keepPlainObject(std::unique_ptr<GameObject>& kept) {
   spareObjects_.push_back(std::move(kept));
 }
 
-// Takes the dying objects that can be reused out of objects_ (leaving empty slots there).
-void Scene::recycleDying() {
-  for (size_t i = 0; i < objects_.size(); ++i) {
+// Takes the dying objects from `first` on that can be reused out of objects_ (leaving empty slots there).
+void Scene::recycleDying(size_t first) {
+  for (size_t i = first; i < objects_.size(); ++i) {
     GameObject* o = objects_[i].get();
     if (!o || !o->dying_) continue;
     if (o->node_ && !o->transform_.parent_ && keepInstance(i)) continue;

@@ -55,6 +55,7 @@ class DrawListBuilder {
  private:
   void addImage(const Image& image, const UiBox& box, const Color& tint) {
     Sprite* sprite = image.sprite.get();
+    if (sprite && !sprite->pictureReady()) ++out_.picturesMade;
     const ImageData* picture = sprite ? sprite->picture() : nullptr;
     const bool pictured = picture != nullptr;
     const Color color = multiply(tint, pictured || !sprite ? image.color : multiply(sprite->color, image.color));

@@ -4,6 +4,9 @@
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 
+#include <functional>
+#include <vector>
+
 #include "platform/bindings/bullet/bullet_world.h"
 
 namespace bd {
@@ -59,6 +62,57 @@ TEST_P(TiledBox, BoundsAreThoseOfTheTilesAddedOneByOne) {
     expectSame(child.m_node->volume.Mins(), expectedLow, "low corner", i);
     expectSame(child.m_node->volume.Maxs(), expectedHigh, "high corner", i);
   }
+}
+
+// A box's tiles and tree as plain numbers, walking the tree from its root: what two boxes built
+// the same way must share. Each node's children must point back at it.
+std::vector<double> contents(btCompoundShape& box) {
+  std::vector<double> out;
+  const auto add = [&](const btVector3& v) { out.insert(out.end(), {v.x(), v.y(), v.z()}); };
+  for (int i = 0; i < box.getNumChildShapes(); ++i) {
+    const btCompoundShapeChild& child = box.getChildList()[i];
+    add(child.m_transform.getOrigin());
+    out.push_back(child.m_childMargin);
+    out.push_back(child.m_childShapeType);
+    EXPECT_EQ(child.m_childShape, box.getChildShape(0)) << "every tile is the box's own tile";
+    EXPECT_EQ(reinterpret_cast<size_t>(child.m_node->data), static_cast<size_t>(i));
+  }
+  const std::function<void(const btDbvtNode*)> walk = [&](const btDbvtNode* n) {
+    add(n->volume.Mins());
+    add(n->volume.Maxs());
+    if (n->isleaf()) {
+      out.push_back(static_cast<double>(reinterpret_cast<size_t>(n->data)));
+      return;
+    }
+    for (const btDbvtNode* c : n->childs) {
+      EXPECT_EQ(c->parent, n);
+      walk(c);
+    }
+  };
+  EXPECT_EQ(box.getDynamicAabbTree()->m_root->parent, nullptr);
+  walk(box.getDynamicAabbTree()->m_root);
+  btVector3 low, high;
+  box.getAabb(btTransform(btQuaternion(btVector3(0, 1, 0), 0.4f), btVector3(3, -2, 7)), low, high);
+  add(low);
+  add(high);
+  return out;
+}
+
+// A retried level's ground is made while the old one of its size still lives, from that one: it
+// must be the box a fresh build makes, and stay whole when the old one goes.
+TEST_P(TiledBox, ABoxMadeBesideOneOfItsSizeIsTheOneBuiltAfresh) {
+  const TilesCase& c = GetParam();
+  ColliderShape box;
+  box.kind = ColliderShape::Kind::Box;
+  box.size = c.size;
+  std::unique_ptr<btCollisionShape> first = bullet::makeShape(box, c.scale);
+  const std::vector<double> fresh = contents(static_cast<btCompoundShape&>(*first));
+  const std::unique_ptr<btCollisionShape> second = bullet::makeShape(box, c.scale);
+  auto& copy = static_cast<btCompoundShape&>(*second);
+  EXPECT_NE(copy.getChildShape(0), static_cast<btCompoundShape&>(*first).getChildShape(0));
+  EXPECT_EQ(contents(copy), fresh);
+  first.reset();
+  EXPECT_EQ(contents(copy), fresh);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TiledBox,

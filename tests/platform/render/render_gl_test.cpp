@@ -238,6 +238,55 @@ TEST_F(ProgramBinaries, ABinaryTheDriverRefusesIsCompiledAnewAndReplaced) {
   EXPECT_EQ(drawnBy(&cache).rgba, compiled.rgba) << "the replaced binary loads";
 }
 
+// Three popups of the same large picture: one shown before any of it was uploaded, one after part
+// of its upload was done in the frames before, one after all of it. Each row of the picture
+// differs, so a strip left out or put in the wrong place shows.
+TEST_F(RenderGl, APopupReadiedAheadShowsWithNoUploadAndLooksAsOneShownAtOnce) {
+  GameObject& canvas = engine.scene().createObject("Canvas");
+  canvas.addComponent<Canvas>();
+  auto picture = [] {
+    auto s = std::make_shared<Sprite>();
+    s->shape = Sprite::Shape::Picture;
+    s->width = s->image.width = 600;
+    s->height = s->image.height = 900;
+    s->image.rgba.resize(600u * 900 * 4);
+    for (size_t y = 0; y < 900; ++y)
+      for (size_t x = 0; x < 600; ++x) {
+        uint8_t* p = &s->image.rgba[(y * 600 + x) * 4];
+        p[0] = static_cast<uint8_t>(y % 251);
+        p[1] = static_cast<uint8_t>(y * 7 / 3);
+        p[2] = static_cast<uint8_t>(x % 256);
+        p[3] = 255;
+      }
+    return s;
+  };
+  GameObject* popups[3];
+  for (GameObject*& popup : popups) {
+    popup = &engine.scene().createObject("Popup", &canvas.transform());
+    popup->addComponent<UiRect>().size = Vec3(1000, 1500, 0);
+    popup->addComponent<Image>().sprite = picture();
+    popup->setActive(false);
+  }
+  auto show = [&](GameObject& popup) {
+    popup.setActive(true);
+    ImageData shot = draw();
+    popup.setActive(false);
+    return shot;
+  };
+  const ImageData none = draw();  // shows nothing new: the first popup's upload begins
+  EXPECT_FALSE(renderer.stats().uiFirstShows);
+  const ImageData atOnce = show(*popups[2]);
+  EXPECT_TRUE(renderer.stats().uiFirstShows) << "not readied yet: uploaded as it shows";
+  EXPECT_GT(changedPixels(none, atOnce), kWidth * kHeight / 2);
+  const ImageData halfway = show(*popups[0]);
+  EXPECT_TRUE(renderer.stats().uiFirstShows) << "the rest of its upload";
+  EXPECT_EQ(halfway.rgba, atOnce.rgba);
+  for (int i = 0; i < 20; ++i) draw();
+  const ImageData readied = show(*popups[1]);
+  EXPECT_FALSE(renderer.stats().uiFirstShows) << "its texture went up in the frames before";
+  EXPECT_EQ(readied.rgba, atOnce.rgba);
+}
+
 TEST_F(RenderGl, CameraLooksAlongItsForwardThroughItsParentAndUnlitShowsTheMaterialColour) {
   GameObject& cam = camera(Vec3(0, 0, 0));
   mesh(material(ShaderKind::Unlit, {1, 0, 0, 1}), MeshShape::Box, Vec3(0, 0, 5));

@@ -1,6 +1,6 @@
 // What the renderer gathers every frame without GL (the main camera, the mesh batches, world
-// texts and the UI's quads) allocates nothing once warm, also while meshes leave the view and come
-// back and a batch goes empty for a frame.
+// texts, the UI's quads and the pictures of its hidden screens) allocates nothing once warm, also
+// while meshes leave the view and come back and a batch goes empty for a frame.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +11,7 @@
 #include "platform/engine.h"
 #include "platform/ui/src/font.h"
 #include "platform/ui/src/ui_input.h"
+#include "platform/ui/src/ui_preparation.h"
 #include "platform/ui/ui.h"
 #include "support/allocation_counter.h"
 
@@ -67,6 +68,16 @@ TEST(RenderSteadyFrame, GatheringWhatAFrameDrawsAllocatesNothing) {
   fill.fillMethod = Image::FillMethod::Radial360;
   fill.fillAmount = 0.6f;
   bar.addComponent<Text>().text = "LEVEL 20\n1,250";
+  // A hidden popup, readied ahead, whose hierarchy changes every other frame.
+  auto panel = std::make_shared<Sprite>();
+  panel->render();
+  GameObject& popup = scene.createObject("Popup", &canvas.transform());
+  popup.setActive(false);
+  popup.addComponent<Image>().sprite = panel;
+  GameObject& note = scene.createObject("Note", &popup.transform());
+  note.addComponent<Image>().sprite = panel;
+  UiPreparation preparation;
+  size_t readied = 0;
 
   RenderList list;
   Material fallback;
@@ -96,6 +107,8 @@ TEST(RenderSteadyFrame, GatheringWhatAFrameDrawsAllocatesNothing) {
     ui.clear();
     appendUiQuads(uiList, ui);
     uiQuads = uiList.quads.size();
+    note.setActive(i % 2 == 0);
+    readied = preparation.ready(scene).size();
   };
   for (int i = 0; i < 4; ++i) frame(i);
 
@@ -107,6 +120,7 @@ TEST(RenderSteadyFrame, GatheringWhatAFrameDrawsAllocatesNothing) {
   EXPECT_EQ(list.roads().size(), 1u);
   EXPECT_LT(list.instanceCount(), 150u) << "the pieces behind the camera are left out";
   EXPECT_GT(uiQuads, font ? 10u : 1u) << "the bar's fill and, with a font, its text's glyphs";
+  EXPECT_EQ(readied, 1u) << "the hidden popup's picture, once";
   if (font) {
     EXPECT_GT(text.vertices().size(), 0u);
   }

@@ -1,0 +1,121 @@
+// An instance's objects are built together in blocks: each part still ends exactly once, whether
+// the instance goes whole, a part goes first, a part moves under an object that outlives the
+// instance, or a part's lists outgrow the room they were built with.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "platform/core/core_fixtures.h"
+#include "support/allocation_counter.h"
+
+namespace bd {
+namespace {
+
+using Ends = std::map<std::string, int>;
+
+// Counts its own end under its object's name, read as it ends: the object must still be whole then.
+struct Counted : Component {
+  explicit Counted(Ends* ends) : ends_(ends) {}
+  ~Counted() override { ++(*ends_)[gameObject().name()]; }
+  Ends* ends_;
+};
+
+class InstanceBlocks : public ::testing::Test {
+ public:
+  Ends ends;  // outlives the engine
+  Engine engine;
+  Scene& scene = engine.scene();
+
+  ComponentSpec counted() {
+    return ComponentSpec{"Counted", [this] { return std::make_unique<Counted>(&ends); }, nullptr};
+  }
+  // Root, with A (and its child A1), B and C; two counted components on each.
+  Template family() {
+    Template t;
+    t.path = "Tests/Blocks";
+    t.root = testing::node("Root", {testing::node("A", {testing::node("A1")}), testing::node("B"), testing::node("C")});
+    for (TemplateNode* n : {&t.root, &t.root.children[0], &t.root.children[0].children[0], &t.root.children[1], &t.root.children[2]})
+      n->components = {counted(), counted()};
+    return t;
+  }
+  GameObject& part(GameObject& root, const char* path) { return root.transform().find(path)->gameObject(); }
+  void frame() { runFrames(engine, 1); }
+  // A destroyed object's memory is released in a later frame than the one it leaves in.
+  void destroyAndSettle(GameObject& o) {
+    scene.destroy(o);
+    runFrames(engine, 2);
+  }
+};
+
+TEST_F(InstanceBlocks, EveryPartEndsExactlyOnceWhateverGoesFirst) {
+  struct Case {
+    const char* what;
+    std::function<void(InstanceBlocks&, GameObject& root, GameObject& keeper)> before;
+    Ends whileKept;  // what has ended once the instance is gone and the keeper is still there
+  };
+  const Ends all{{"Root", 2}, {"A", 2}, {"A1", 2}, {"B", 2}, {"C", 2}};
+  const Case cases[] = {
+      {"the instance goes whole", nullptr, all},
+      {"a part goes first",
+       [](InstanceBlocks& f, GameObject& root, GameObject&) {
+         f.destroyAndSettle(f.part(root, "B"));
+         EXPECT_EQ(f.ends, (Ends{{"B", 2}}));
+       },
+       all},
+      {"a part moves under an object that outlives the instance",
+       [](InstanceBlocks& f, GameObject& root, GameObject& keeper) { f.part(root, "A").transform().setParent(&keeper.transform()); },
+       {{"Root", 2}, {"B", 2}, {"C", 2}}},
+      {"a part's lists outgrow their room",
+       [](InstanceBlocks& f, GameObject& root, GameObject&) {
+         GameObject& c = f.part(root, "C");
+         for (int i = 0; i < 5; ++i) f.scene.createObject("C child", &c.transform());
+         c.addComponent<Counted>(&f.ends);
+         c.addComponent<Counted>(&f.ends);
+         EXPECT_EQ(c.transform().childCount(), 5);
+         EXPECT_EQ(c.components().size(), 4u);
+       },
+       {{"Root", 2}, {"A", 2}, {"A1", 2}, {"B", 2}, {"C", 4}}},
+  };
+  const Template t = family();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ends.clear();
+    GameObject& keeper = scene.createObject("Keeper");
+    GameObject& root = scene.instantiate(t);
+    frame();
+    if (c.before) c.before(*this, root, keeper);
+    destroyAndSettle(root);
+    EXPECT_EQ(ends, c.whileKept);
+    // What moved out lives on whole: its names, its child and its components.
+    if (Transform* moved = keeper.transform().find("A")) {
+      EXPECT_EQ(moved->gameObject().components().size(), 2u);
+      ASSERT_NE(moved->find("A1"), nullptr);
+      EXPECT_EQ(moved->find("A1")->gameObject().components().size(), 2u);
+      scene.createObject("late", moved);  // its lists still take new entries
+    }
+    destroyAndSettle(keeper);
+    Ends expected = c.whileKept;
+    for (const auto& [name, count] : all) expected.try_emplace(name, count);
+    EXPECT_EQ(ends, expected);
+  }
+}
+
+// An instance's objects and their lists of children and components come in one allocation.
+TEST_F(InstanceBlocks, AnInstanceIsBuiltWithOneAllocation) {
+  if (!testing::allocationsCounted()) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+  Template t;
+  t.path = "Tests/Grove";
+  t.root = testing::node("Grove");
+  for (int i = 0; i < 20; ++i) t.root.children.push_back(testing::node("Tree", {testing::node("Branch"), testing::node("Leaf")}));
+  // A first instance gives the scene's own lists the room they need.
+  destroyAndSettle(scene.instantiate(t));
+  testing::AllocationCounter counter;
+  GameObject& grove = scene.instantiate(t);
+  EXPECT_EQ(counter.count(), 1);
+  EXPECT_EQ(grove.transform().childCount(), 20);
+  EXPECT_EQ(grove.transform().child(19)->find("Leaf")->gameObject().name(), "Leaf");
+}
+
+}  // namespace
+}  // namespace bd
