@@ -33,107 +33,58 @@ namespace {
 // tile is built of equal tiles, of which only the few under a body are ever tested.
 constexpr float kTile = kBoxTileLength;
 
-class TiledBox : public btCompoundShape {
+using Cells = std::array<int, 3>;
+
+// A grid of equal tiles and the balanced tree over them. It never changes once made, so every box
+// of its size shares it: a retried level's ground, made while the old one still lives, costs
+// nothing and touches no new memory.
+class Tiles {
  public:
-  TiledBox(const btVector3& half, int nx, int ny, int nz)
-      : btCompoundShape(false, 0), tile_(btVector3(half.x() / nx, half.y() / ny, half.z() / nz)), half_(half), cells_{{nx, ny, nz}} {
-    const int tiles = nx * ny * nz;
+  Tiles(const btVector3& half, const Cells& cells)
+      : tile_(btVector3(half.x() / cells[0], half.y() / cells[1], half.z() / cells[2])), half_(half), cells_(cells) {
+    count_ = cells[0] * cells[1] * cells[2];
     extent_ = tile_.getHalfExtentsWithMargin();
-    nodes_.reset(new btDbvtNode[static_cast<size_t>(2 * tiles - 1)]);  // left unset: every node is written
-    m_dynamicAabbTree = new (btAlignedAlloc(sizeof(btDbvt), 16)) btDbvt();
-    m_dynamicAabbTree->m_leaves = tiles;
-    m_updateRevision += tiles;
-    // A retried level's ground is the size of the old one, which lives until the end of that
-    // frame: its tiles and tree are copied instead of worked out again.
-    if (const TiledBox* same = liveOfTheSameSize()) {
-      copyTiles(*same);
-    } else {
-      placeTiles();
-      m_dynamicAabbTree->m_root = build({0, 0, 0}, cells_, nullptr);
-    }
-    next_ = live();
-    if (next_) next_->previous_ = this;
-    live() = this;
+    children_.reset(new btCompoundShapeChild[static_cast<size_t>(count_)]);
+    nodes_.reset(new btDbvtNode[static_cast<size_t>(2 * count_ - 1)]);  // left unset: build() writes every node
+    place();
+    root_ = build({0, 0, 0}, cells_, nullptr);
   }
-  ~TiledBox() override {
-    if (previous_) previous_->next_ = next_;
-    else live() = next_;
-    if (next_) next_->previous_ = previous_;
-    m_dynamicAabbTree->m_root = nullptr;  // the nodes go with the block
-  }
+  bool fits(const btVector3& half, const Cells& cells) const { return cells == cells_ && half == half_; }
+
+  int count() const { return count_; }
+  btCompoundShapeChild* children() const { return children_.get(); }
+  btDbvtNode* root() const { return root_; }
+  const btVector3& low() const { return low_; }
+  const btVector3& high() const { return high_; }
 
  private:
-  using Cells = std::array<int, 3>;
-
-  // Every tiled box alive, in whichever world: a box's tiles never change once made.
-  static TiledBox*& live() {
-    static TiledBox* first = nullptr;
-    return first;
-  }
-  const TiledBox* liveOfTheSameSize() const {
-    for (const TiledBox* b = live(); b; b = b->next_)
-      if (b->cells_ == cells_ && b->half_ == half_) return b;
-    return nullptr;
-  }
-
   // The tiles are written straight into the child list: addChildShape's calls per tile cost a
   // level's ground more than the rest of its colliders together. A tile's bounds are its centre
   // give or take its half size with margin, which is what the box itself reports unrotated.
-  void placeTiles() {
+  void place() {
     const btVector3 size = extent_ * 2.0f;
-    btCompoundShapeChild tile;
-    tile.m_transform.setIdentity();
-    tile.m_childShape = &tile_;
-    tile.m_childShapeType = tile_.getShapeType();
-    tile.m_childMargin = tile_.getMargin();
-    tile.m_node = nullptr;
-    m_children.resize(cells_[0] * cells_[1] * cells_[2], tile);
+    low_ = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    high_ = -low_;
     int index = 0;
     for (int x = 0; x < cells_[0]; ++x)
       for (int y = 0; y < cells_[1]; ++y)
         for (int z = 0; z < cells_[2]; ++z) {
+          btCompoundShapeChild& tile = children_[static_cast<size_t>(index++)];
           const btVector3 centre = -half_ + size * btVector3(x + 0.5f, y + 0.5f, z + 0.5f);
-          m_children[index++].m_transform.setOrigin(centre);
-          m_localAabbMin.setMin(centre - extent_);
-          m_localAabbMax.setMax(centre + extent_);
+          tile.m_transform.setIdentity();
+          tile.m_transform.setOrigin(centre);
+          tile.m_childShape = &tile_;
+          tile.m_childShapeType = tile_.getShapeType();
+          tile.m_childMargin = tile_.getMargin();
+          tile.m_node = nullptr;
+          low_.setMin(centre - extent_);
+          high_.setMax(centre + extent_);
         }
-  }
-
-  // The same tiles and tree as the other box's, pointing at this box's own tile and nodes.
-  void copyTiles(const TiledBox& other) {
-    m_localAabbMin = other.m_localAabbMin;
-    m_localAabbMax = other.m_localAabbMax;
-    const btDbvtNode* from = other.nodes_.get();
-    btDbvtNode* to = nodes_.get();
-    const auto moved = [&](btDbvtNode* n) { return n ? to + (n - from) : nullptr; };
-    const size_t nodes = static_cast<size_t>(2 * other.m_children.size() - 1);
-    for (size_t i = 0; i < nodes; ++i) {
-      const btDbvtNode& n = from[i];
-      btDbvtNode& copy = to[i];
-      copy.volume = n.volume;
-      copy.parent = moved(n.parent);
-      if (n.isleaf()) {
-        copy.childs[1] = nullptr;
-        copy.data = n.data;
-      } else {
-        copy.childs[0] = moved(n.childs[0]);
-        copy.childs[1] = moved(n.childs[1]);
-      }
-    }
-    m_children.reserve(other.m_children.size());
-    for (int i = 0; i < other.m_children.size(); ++i) {
-      btCompoundShapeChild child = other.m_children[i];
-      child.m_childShape = &tile_;
-      child.m_node = moved(child.m_node);
-      m_children.push_back(child);
-    }
-    m_dynamicAabbTree->m_root = moved(other.m_dynamicAabbTree->m_root);
   }
 
   // Bullet's own tree grows a tile at a time, walking ever deeper down a grid given in order (a
   // level's ground took milliseconds); halving the grid builds a balanced tree in one pass, its
-  // nodes in one block. The base class frees the tree as it frees the trees it makes itself. The
-  // tiles never change, so Bullet never frees or moves a node of the block on its own.
+  // nodes in one block.
   btDbvtNode* build(const Cells& from, const Cells& to, btDbvtNode* parent) {
     btDbvtNode* node = &nodes_[usedNodes_++];
     node->parent = parent;
@@ -143,7 +94,7 @@ class TiledBox : public btCompoundShape {
       if (to[i] - from[i] > to[axis] - from[axis]) axis = i;
     if (to[axis] - from[axis] == 1) {
       const int index = (from[0] * cells_[1] + from[1]) * cells_[2] + from[2];
-      btCompoundShapeChild& child = m_children[index];
+      btCompoundShapeChild& child = children_[static_cast<size_t>(index)];
       const btVector3& centre = child.m_transform.getOrigin();
       node->volume = btDbvtVolume::FromMM(centre - extent_, centre + extent_);
       node->data = reinterpret_cast<void*>(static_cast<size_t>(index));
@@ -164,8 +115,54 @@ class TiledBox : public btCompoundShape {
   btVector3 half_;
   btVector3 extent_;
   Cells cells_;
+  int count_ = 0;
+  std::unique_ptr<btCompoundShapeChild[]> children_;
   std::unique_ptr<btDbvtNode[]> nodes_;
   size_t usedNodes_ = 0;
+  btDbvtNode* root_ = nullptr;
+  btVector3 low_;
+  btVector3 high_;
+};
+
+// A compound of tiles whose child list and tree are its tiles', not its own: Bullet only reads
+// them, since the tiles never change. The base class frees neither (the list is lent, and the tree
+// is emptied before it goes).
+class TiledBox : public btCompoundShape {
+ public:
+  TiledBox(const btVector3& half, int nx, int ny, int nz) : btCompoundShape(false, 0) {
+    const Cells cells{{nx, ny, nz}};
+    for (const TiledBox* b = live(); b && !tiles_; b = b->next_)
+      if (b->tiles_->fits(half, cells)) tiles_ = b->tiles_;
+    if (!tiles_) tiles_ = std::make_shared<const Tiles>(half, cells);
+    const int count = tiles_->count();
+    m_children.initializeFromBuffer(tiles_->children(), count, count);
+    m_localAabbMin = tiles_->low();
+    m_localAabbMax = tiles_->high();
+    m_updateRevision += count;
+    m_dynamicAabbTree = new (btAlignedAlloc(sizeof(btDbvt), 16)) btDbvt();
+    m_dynamicAabbTree->m_root = tiles_->root();
+    m_dynamicAabbTree->m_leaves = count;
+    next_ = live();
+    if (next_) next_->previous_ = this;
+    live() = this;
+  }
+  ~TiledBox() override {
+    if (previous_)
+      previous_->next_ = next_;
+    else
+      live() = next_;
+    if (next_) next_->previous_ = previous_;
+    m_dynamicAabbTree->m_root = nullptr;  // the nodes are the tiles'
+  }
+
+ private:
+  // Every tiled box alive, in whichever world.
+  static TiledBox*& live() {
+    static TiledBox* first = nullptr;
+    return first;
+  }
+
+  std::shared_ptr<const Tiles> tiles_;
   TiledBox* previous_ = nullptr;
   TiledBox* next_ = nullptr;
 };

@@ -98,8 +98,8 @@ std::vector<double> contents(btCompoundShape& box) {
   return out;
 }
 
-// A retried level's ground is made while the old one of its size still lives, from that one: it
-// must be the box a fresh build makes, and stay whole when the old one goes.
+// A retried level's ground is made while the old one of its size still lives, and takes its tiles
+// from that one: it must be the box a fresh build makes, and stay whole when the old one goes.
 TEST_P(TiledBox, ABoxMadeBesideOneOfItsSizeIsTheOneBuiltAfresh) {
   const TilesCase& c = GetParam();
   ColliderShape box;
@@ -107,12 +107,20 @@ TEST_P(TiledBox, ABoxMadeBesideOneOfItsSizeIsTheOneBuiltAfresh) {
   box.size = c.size;
   std::unique_ptr<btCollisionShape> first = bullet::makeShape(box, c.scale);
   const std::vector<double> fresh = contents(static_cast<btCompoundShape&>(*first));
-  const std::unique_ptr<btCollisionShape> second = bullet::makeShape(box, c.scale);
+  std::unique_ptr<btCollisionShape> second = bullet::makeShape(box, c.scale);
   auto& copy = static_cast<btCompoundShape&>(*second);
-  EXPECT_NE(copy.getChildShape(0), static_cast<btCompoundShape&>(*first).getChildShape(0));
   EXPECT_EQ(contents(copy), fresh);
+  // A box a little longer, made beside them, has tiles of its own.
+  ColliderShape longer = box;
+  longer.size.x *= 1.01f;
+  std::unique_ptr<btCollisionShape> beside = bullet::makeShape(longer, c.scale);
+  const std::vector<double> besideContents = contents(static_cast<btCompoundShape&>(*beside));
   first.reset();
   EXPECT_EQ(contents(copy), fresh);
+  beside.reset();
+  second.reset();
+  const std::unique_ptr<btCollisionShape> alone = bullet::makeShape(longer, c.scale);
+  EXPECT_EQ(besideContents, contents(static_cast<btCompoundShape&>(*alone)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TiledBox,
