@@ -49,7 +49,8 @@ class AudioBackend : public Module {
   virtual SourceId addSource(const std::string& name) = 0;
   // Silences the source and forgets it.
   virtual void removeSource(SourceId id) = 0;
-  // Reads ahead what playing the clip needs, so that its first play reads no file.
+  // Readies what playing the clip needs, at once or a clip a frame in the frames that follow, so
+  // that its first play in play reads no file.
   virtual void prepare(const AudioClip& clip) { (void)clip; }
   // Replaces the source's main clip and plays it from the start.
   virtual void play(SourceId id, const AudioClip& clip, bool loop, float volume) = 0;
