@@ -198,12 +198,7 @@ TEST(SpawnPools, AFirstLifeFromReadiedPoolsAllocatesNothing) {
     engine.addModule<BulletPhysics>();
     engine.trace().setSink(nullptr);
     Scene& scene = engine.scene();
-    // A level's worth of objects, built as a level is: the scene's own lists have grown with them.
-    Template level;
-    level.path = "Level";
-    level.root.children.resize(200);
-    for (TemplateNode& n : level.root.children) n.components.push_back(ComponentSpec{"Spinner", Spinner::staticType().create, nullptr});
-    scene.instantiate(level);
+    testing::buildLevelOfObjects(scene, 200, ComponentSpec{"Spinner", Spinner::staticType().create, nullptr});
     const TemplatePtr sparkle = shippedContent().loadTemplate("Prefabs/Runner/MoneyParticle");
     const TemplatePtr burst = shippedContent().loadTemplate("Prefabs/Runner/HitBurst");
     const TemplatePtr tile = shippedContent().loadTemplate("Prefabs/Runner/FallingTile");

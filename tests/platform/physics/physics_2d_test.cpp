@@ -173,12 +173,7 @@ TEST(Gauge2D, SwitchedOnInPlayItsVolumesJoinAndMeetWithoutAllocating) {
   engine.addModule<Box2DPhysics>();
   engine.trace().setSink(nullptr);
   Scene& scene = engine.scene();
-  // A level's worth of objects, built as a level is: the scene's own lists have grown with them.
-  Template level;
-  level.path = "Level";
-  level.root.children.resize(100);
-  for (TemplateNode& n : level.root.children) n.components.push_back(ComponentSpec{"StayCounter", [] { return std::make_unique<StayCounter>(); }, nullptr});
-  scene.instantiate(level);
+  testing::buildLevelOfObjects(scene, 100, ComponentSpec{"StayCounter", [] { return std::make_unique<StayCounter>(); }, nullptr});
   GameObject& canvas = scene.createObject("Gauge");
   canvas.addComponent<Canvas>();
   canvas.setActive(false);
