@@ -81,6 +81,19 @@ void SoundManager::describe(Describer<SoundManager>& d) {
 
 void SoundManager::onCreate() {
   if (!instance) instance = this;
+  // Every clip is read as the game scene is made, so that no sound in play reads a file.
+  static constexpr AudioClipPtr SoundManager::*kClips[] = {
+      &SoundManager::WinSound,      &SoundManager::LoseSound,   &SoundManager::Clicksnd,     &SoundManager::Coinsnd,
+      &SoundManager::Hobosnd,       &SoundManager::Poorsnd,     &SoundManager::Decentsnd,    &SoundManager::Richsnd,
+      &SoundManager::Billionarysnd, &SoundManager::HurdleHit,   &SoundManager::GamblingLose, &SoundManager::MoneyGet,
+      &SoundManager::StairWailLast, &SoundManager::WinjackPort, &SoundManager::GirlHappy,    &SoundManager::Clap,
+      &SoundManager::WorngDoor,     &SoundManager::true_Door,   &SoundManager::X2Kiss,       &SoundManager::X5BedKiss,
+      &SoundManager::firstbackground, &SoundManager::PoorHoboBg, &SoundManager::DecentRichBg, &SoundManager::Pool_Bg,
+      &SoundManager::Disco_Bg,      &SoundManager::X2Bg,        &SoundManager::Pool_Foot,    &SoundManager::LoveBgX5};
+  if (audiosource)
+    for (AudioClipPtr SoundManager::*clip : kClips) audiosource->prepare(this->*clip);
+  for (const Ref<AudioSource>& music : {BackGround_AudioSource, Pool_AudioSource})
+    if (music) music->prepare(nullptr);
 }
 
 void SoundManager::onStart() {

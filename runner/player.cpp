@@ -19,6 +19,13 @@ namespace bd {
 
 BD_REGISTER(Player)
 
+namespace {
+// The bursts the runner spawns: the most alive at once (four sparkles, two hit bursts, the falling
+// tiles and a change of look) and the most pieces one of them flies.
+constexpr int kBurstsAtOnce = 32;
+constexpr int kBurstPieces = 32;
+}  // namespace
+
 void Player::describe(Describer<Player>& d) {
   d.field("Step_angle", &Player::Step_angle)
       .field("angle", &Player::angle)
@@ -107,21 +114,27 @@ void Player::onCreate() {
   overlaps_.reserve(16);
   s.reserveInstances(Positive, 2);
   s.reserveInstances(Negative, 2);
-  s.reserveInstances(Money_Particale, 4);
-  s.reserveInstances(hurdleParticale, 2);
+  s.reserveInstances(Money_Particale, 4, kBurstPieces);
+  s.reserveInstances(hurdleParticale, 2, kBurstPieces);
   // The finish line drops twenty tiles at once.
-  s.reserveInstances(particale_GoldBar, 24);
+  s.reserveInstances(particale_GoldBar, 24, kBurstPieces);
   s.reserveInstances(Stepobject, 12);
   // Each look's burst, shown when the runner changes to it (the looks wait inactive until then).
   if (Changeable_Playerparent)
     for (Transform* look : Changeable_Playerparent->children())
-      if (auto* change = look->gameObject().getComponent<Changeable_Player>()) s.reserveInstances(change->Particle, 1);
+      if (auto* change = look->gameObject().getComponent<Changeable_Player>()) s.reserveInstances(change->Particle, 1, kBurstPieces);
   // The bursts' pieces: four sparkles, two hit bursts, the falling tiles and a change of look.
-  Burst::reservePieces(s, 128);
+  Burst::reservePieces(s, 128, kBurstsAtOnce, kBurstPieces);
   // Room for what gets parented in play: the staircase's steps, and the score texts on the body.
   if (StepsParent) StepsParent->transform().reserveChildren(static_cast<size_t>(kTileCap));
   transform().reserveChildren(transform().children().size() + 8);
   if (Transform* holder = transform().child(0)) holder->reserveChildren(holder->children().size() + 8);
+  // The sparkles and falling tiles stay behind in the level, beside the runner.
+  if (Transform* level = transform().parent()) level->reserveChildren(level->children().size() + 32);
+  // The bars the runner claps at on the top stair, found as it lands there.
+  Bars.reserve(16);
+  tagged_.reserve(16);
+  if (levelPath) levelPath->changed.reserveFor(1);
   // The looks' ragdolls join the physics world in play: their bodies and joints with their look,
   // their colliders at a crash.
   if (auto* physics = engine().module<PhysicsWorld>(); physics && Changeable_Playerparent)

@@ -162,6 +162,7 @@ class Player : public Behaviour {
     int contacts = 0;
   };
   std::vector<Overlap> overlaps_;
+  std::vector<GameObject*> tagged_;  // a kept list for finding objects by tag in play
   bool bodyEnters(Collider& volume);
   bool bodyLeaves(Collider& volume);
   void forgetLeftVolumes();
@@ -208,7 +209,8 @@ class Player : public Behaviour {
   TweenRef turnCameraToOffset(int k);
   void flyAroundLeg(int leg);
 
-  void startPath(int multiplier, float fieldOfView, bool* flag, Ref<GameObject> waypoints, int walk, void (*music)(SoundManager&));
+  void startPath(int multiplier, float fieldOfView, void (*music)(SoundManager&));
+  void walkPath(int multiplier);
   Sequence path_2x(int a, Ref<GameObject> Pathh);
   Sequence path_Pool(int a, Ref<GameObject> Pathh);
   Sequence Pool_Parting();

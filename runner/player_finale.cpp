@@ -12,46 +12,47 @@
 
 namespace bd {
 
-namespace {
-enum Walk { kWalk, kPoolWalk };
-}
-
 void Player::Path_2xfun() {
-  startPath(2, 55.0f, &X2, Path_2x, kWalk, [](SoundManager& s) { s.Background_Music(s.X2Bg); });
+  startPath(2, 55.0f, [](SoundManager& s) { s.Background_Music(s.X2Bg); });
 }
 
 void Player::Path_3xfun() {
-  startPath(3, 65.0f, &X3, Path_3x, kWalk, [](SoundManager& s) { s.Background_Music(s.Disco_Bg); });
+  startPath(3, 65.0f, [](SoundManager& s) { s.Background_Music(s.Disco_Bg); });
 }
 
 void Player::Path_4xfun() {
-  startPath(4, 55.0f, &X4, Path_4x, kPoolWalk, [](SoundManager& s) {
+  startPath(4, 55.0f, [](SoundManager& s) {
     s.Background_Music(s.Pool_Bg);
     s.PoolBackground_Music(s.Pool_Foot);
   });
 }
 
 void Player::Path_5xfun() {
-  startPath(5, 55.0f, &X5, Path_5x, kWalk, [](SoundManager& s) { s.Background_Music(s.LoveBgX5); });
+  startPath(5, 55.0f, [](SoundManager& s) { s.Background_Music(s.LoveBgX5); });
 }
 
-void Player::startPath(int multiplier, float fieldOfView, bool* flag, Ref<GameObject> waypoints, int walk,
-                       void (*music)(SoundManager&)) {
+void Player::startPath(int multiplier, float fieldOfView, void (*music)(SoundManager&)) {
   uIManager->Multiplier = multiplier;
   scene().destroy(*Gauge_Meter, 0.5f);
   isMove = false;
   onnd = false;
   music(*SoundManager::instance);
-  engine().tweens().fieldOfView(*cam, fieldOfView, 3.0f).onComplete(*this, [this, flag, waypoints, walk] {
-    *flag = true;
-    engine().tweens().playAll();
-    Anim->setTrigger("EndWalk");
-    const int a = waypoints->transform().childCount();
-    if (walk == kWalk)
-      startSequence(path_2x(a, waypoints));
-    else
-      startSequence(path_Pool(a, waypoints));
-  });
+  // A pointer and a number are what a callback holds without allocating.
+  engine().tweens().fieldOfView(*cam, fieldOfView, 3.0f).onComplete(*this, [this, multiplier] { walkPath(multiplier); });
+}
+
+// Each multiplier has its flag and waypoints; the x4 path is walked to the pool.
+void Player::walkPath(int multiplier) {
+  bool* flag = multiplier == 2 ? &X2 : multiplier == 3 ? &X3 : multiplier == 4 ? &X4 : &X5;
+  const Ref<GameObject> waypoints = multiplier == 2 ? Path_2x : multiplier == 3 ? Path_3x : multiplier == 4 ? Path_4x : Path_5x;
+  *flag = true;
+  engine().tweens().playAll();
+  Anim->setTrigger("EndWalk");
+  const int a = waypoints->transform().childCount();
+  if (multiplier == 4)
+    startSequence(path_Pool(a, waypoints));
+  else
+    startSequence(path_2x(a, waypoints));
 }
 
 void Player::walkPass(int* index, Ref<GameObject> Pathh, float moveTime) {

@@ -195,7 +195,9 @@ void Player::topLanding() {
   Anim->setTrigger("JumpEnd");
   engine().tweens().move(*child, stairPoint(*Tiles_Parent, kTopStair, 0).position(), Downto_Tile).onComplete(*this, [this] {
     Bars.clear();
-    for (GameObject* bar : scene().findGameObjectsWithTag("Bar")) Bars.emplace_back(bar);
+    tagged_.clear();
+    scene().findGameObjectsWithTag("Bar", tagged_);
+    for (GameObject* bar : tagged_) Bars.emplace_back(bar);
     Anim->setTrigger("Clapping");
     for (const Ref<GameObject>& bar : Bars)
       if (bar) bar->setActive(false);

@@ -43,8 +43,9 @@ class Burst : public Behaviour {
   // Pieces still flying.
   int livePieces() const;
 
-  // Readies the scene to spawn this many primitive pieces at once without allocating.
-  static void reservePieces(Scene& scene, int count);
+  // Readies the scene to spawn this many primitive pieces at once without allocating, and keeps
+  // piece lists for this many bursts alive at once, of up to `piecesEach` pieces each.
+  static void reservePieces(Scene& scene, int count, int bursts = 0, int piecesEach = 0);
 
  public:
   struct Piece {

@@ -7,6 +7,7 @@
 //   src.play();                                          // from the start
 //   src.playOneShot(resources.loadClip("Clips/Coinsnd")); // over whatever is sounding
 //   src.setEnabled(false);                               // silences everything it plays
+//   src.prepare(resources.loadClip("Clips/Coinsnd"));    // at a build, so no play reads a file
 //
 // The engine holds one AudioBackend module (the mixer binding, or the headless recorder in tests
 // and headless runs); a source with no backend stays silent. Every play, one-shot, stop, enable and
@@ -48,6 +49,9 @@ class AudioBackend : public Module {
   virtual SourceId addSource(const std::string& name) = 0;
   // Silences the source and forgets it.
   virtual void removeSource(SourceId id) = 0;
+  // Readies what playing the clip needs, at once or a clip a frame in the frames that follow, so
+  // that its first play in play reads no file.
+  virtual void prepare(const AudioClip& clip) { (void)clip; }
   // Replaces the source's main clip and plays it from the start.
   virtual void play(SourceId id, const AudioClip& clip, bool loop, float volume) = 0;
   // Plays the clip once, over the main clip and earlier one-shots of the source.
@@ -74,6 +78,9 @@ class AudioSource : public Behaviour {
   float volume = 1.0f;  // 0..1, applied while sounding
   bool playOnAwake = false;  // plays `clip` each time the source is enabled
 
+  // Readies the source, and a clip it will play, before play starts: the first play of either
+  // then reads and sets up nothing.
+  void prepare(const AudioClipPtr& willPlay);
   // Plays `clip` from the start; does nothing while the source is disabled or has no clip.
   void play();
   // Plays a clip once over whatever the source is sounding; nothing while disabled.

@@ -3,6 +3,7 @@
 //   co_await wait(seconds);   co_await nextFrame();   co_await until([&] { return ...; });
 // It runs up to its first wait when started and resumes in step 5 of a later frame, never in the
 // frame in which it suspended (so a 0 s wait resumes on the next frame). Waits are in game time.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -52,6 +53,9 @@ class Sequence {
     co::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
+    // A sequence's frame comes from blocks kept for reuse, so starting one allocates nothing.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame, std::size_t size) noexcept;
   };
   using Handle = co::coroutine_handle<promise_type>;
 
@@ -109,7 +113,7 @@ inline WaitUntil until(std::function<bool()> predicate) { return WaitUntil{std::
 // Runs every timed sequence of the game; owned by the engine.
 class SequenceRunner {
  public:
-  explicit SequenceRunner(const Clock& clock) : clock_(&clock) {}
+  explicit SequenceRunner(const Clock& clock);
   ~SequenceRunner();
   SequenceRunner(const SequenceRunner&) = delete;
   SequenceRunner& operator=(const SequenceRunner&) = delete;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <variant>
@@ -81,7 +82,7 @@ struct TypeInfo {
 
   bool isA(const TypeInfo& other) const;
   const FieldInfo* field(const std::string& n) const;  // own or inherited
-  const OpInfo* op(const std::string& n) const;
+  const OpInfo* op(std::string_view n) const;
   // Own and inherited fields, base first.
   std::vector<const FieldInfo*> allFields() const;
   std::vector<const OpInfo*> allOps() const;
@@ -91,12 +92,12 @@ class Registry {
  public:
   static Registry& instance();
   TypeInfo& add(TypeInfo info);
-  const TypeInfo* find(const std::string& name) const;
+  const TypeInfo* find(std::string_view name) const;
   std::vector<const TypeInfo*> all() const;
 
  private:
   std::deque<TypeInfo> types_;
-  std::map<std::string, TypeInfo*> byName_;
+  std::map<std::string, TypeInfo*, std::less<>> byName_;  // found by a view, without a copy
 };
 
 namespace detail {

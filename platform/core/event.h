@@ -20,6 +20,8 @@ class Event {
       if (e.object == object && e.call == &thunk<Method, T>) return;  // already subscribed
     entries_.push_back(Entry{object, &thunk<Method, T>, lifeOf(object)});
   }
+  // Room for this many more listeners, for one that subscribes later in play.
+  void reserveFor(size_t more) { entries_.reserve(entries_.size() + more); }
   template <auto Method, class T>
   void remove(T* object) {
     for (Entry& e : entries_)

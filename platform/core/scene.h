@@ -403,8 +403,10 @@ class Scene {
   // makes later instances of them, fresh in every field, so that instantiating it allocates nothing
   // once warm. The pool is filled to `count` spares now and grows whenever more instances of the
   // template are alive at once than it kept. Plain objects from createObject and their described
-  // components are recycled the same way, without a pool to ask for.
-  void reserveInstances(const TemplatePtr& t, int count);
+  // components are recycled the same way, without a pool to ask for. `rootChildRoom` gives each
+  // spare's root room for that many children made in play (a burst's pieces), so that even an
+  // instance's first life grows no list.
+  void reserveInstances(const TemplatePtr& t, int count, size_t rootChildRoom = 0);
   size_t spareInstances(const Template& t) const;
   // Keeps at least `count` plain objects and `count` components of the type ready for createObject
   // and addComponent (the pieces that bursts spawn, for instance).
@@ -438,6 +440,7 @@ class Scene {
   }
   GameObject* find(std::string_view name) const;
   std::vector<GameObject*> findGameObjectsWithTag(std::string_view tag) const;
+  void findGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out) const;  // appends
   GameObject* findWithTag(std::string_view tag) const;
   // The first component T of an active object with the tag (allocates nothing).
   template <class T>

@@ -14,6 +14,7 @@
 #include "platform/content/src/content_loader.h"
 #include "platform/core/path.h"
 #include "platform/animation/burst.h"
+#include "platform/animation/spinner.h"
 #include "support/allocation_counter.h"
 #include "platform/engine.h"
 #include "platform/render/rendering.h"
@@ -178,6 +179,47 @@ TEST(SpawnPools, HitsAllocateNothingOnceThePoolsAreWarm) {
   EXPECT_EQ(allocations, 0);
   EXPECT_EQ(scene.objectCount(), objects) << "everything the hits spawned is gone again";
   EXPECT_GE(scene.spareInstances(*tile), 4u);
+}
+
+// Pools filled with room for their bursts' pieces, with piece lists kept, spawn even their
+// instances' first lives without allocating: a level's first hits are as quiet as its later ones.
+TEST(SpawnPools, AFirstLifeFromReadiedPoolsAllocatesNothing) {
+  if (!allocationsCounted()) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+  struct Case {
+    const char* what;
+    size_t pieceRoom;  // room each spare's root gets for the pieces its burst spawns
+    bool quiet;
+  };
+  const Case cases[] = {{"readied", 32, true}, {"no room for the pieces", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine engine;
+    engine.setResources(&shippedContent());
+    engine.addModule<BulletPhysics>();
+    engine.trace().setSink(nullptr);
+    Scene& scene = engine.scene();
+    testing::buildLevelOfObjects(scene, 200, ComponentSpec{"Spinner", Spinner::staticType().create, nullptr});
+    const TemplatePtr sparkle = shippedContent().loadTemplate("Prefabs/Runner/MoneyParticle");
+    const TemplatePtr burst = shippedContent().loadTemplate("Prefabs/Runner/HitBurst");
+    const TemplatePtr tile = shippedContent().loadTemplate("Prefabs/Runner/FallingTile");
+    for (const TemplatePtr& t : {sparkle, burst, tile}) scene.reserveInstances(t, 2, c.pieceRoom);
+    Burst::reservePieces(scene, 64, 8, 32);
+    runFrames(engine, 1);
+    const size_t before = scene.objectCount();
+    long allocations = 0;
+    {
+      AllocationCounter counter;
+      for (const TemplatePtr& t : {sparkle, burst, tile, tile}) scene.destroy(scene.instantiate(*t, Vec3(0, 1, 0), identityQuat()), 2.0f);
+      runFrames(engine, 10);
+      allocations = counter.count();
+    }
+    if (c.quiet)
+      EXPECT_EQ(allocations, 0);
+    else
+      EXPECT_GT(allocations, 0) << "the count tells a first life that grows its lists";
+    EXPECT_EQ(scene.spareInstances(*tile), 0u) << "both tiles came from the pool";
+    EXPECT_GT(scene.objectCount(), before + 20) << "the bursts' pieces fly";
+  }
 }
 
 }  // namespace

@@ -139,6 +139,14 @@ bool Animator::takeFlagTransition() {
   return false;
 }
 
+namespace {
+size_t objectsBelow(const Transform& t) {
+  size_t n = 0;
+  for (const Transform* child : t.children()) n += 1 + objectsBelow(*child);
+  return n;
+}
+}  // namespace
+
 // ---- Enabled changes -----------------------------------------------------------------------------
 
 // A controller named by content is read as the animator is made (with its level), and its bones
@@ -146,8 +154,11 @@ bool Animator::takeFlagTransition() {
 void Animator::onCreate() {
   tracedEnabled_ = enabled();
   if (!controller.empty() && engine().resources()) ready();
-  bones_.reserve(kBoneCount);
-  liveBones_.reserve(kBoneCount);
+  // Room for every object below, so that a figure with several looks, or a bone name met twice,
+  // grows no list when a look is switched on in play.
+  const size_t room = std::max(static_cast<size_t>(kBoneCount), objectsBelow(transform()));
+  bones_.reserve(room);
+  liveBones_.reserve(room);
 }
 
 void Animator::onEnable() {

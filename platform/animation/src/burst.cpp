@@ -26,6 +26,16 @@ std::vector<std::vector<Burst::Piece>>& spareLists() {
   }();
   return lists;
 }
+// Pieces' names are written into this one kept buffer: a piece's name is longer than a short
+// string holds. Its room is made with the pieces' (reservePieces), not at a first burst.
+std::string& pieceName() {
+  static std::string name = [] {
+    std::string room;
+    room.reserve(64);
+    return room;
+  }();
+  return name;
+}
 std::string countProblem(const int& count) {
   if (count >= 0 && count <= kMaxBurstPieces) return "";
   return "a burst has 0 to " + std::to_string(kMaxBurstPieces) + " pieces, not " + std::to_string(count);
@@ -94,8 +104,7 @@ GameObject& Burst::makePiece(int index) {
     o.transform().setLocalPosition(Vec3(0.0f));
     return o;
   }
-  // Written into one kept buffer: a piece's name is longer than a short string holds.
-  static std::string name;
+  std::string& name = pieceName();
   char number[16];
   const auto written = std::to_chars(number, number + sizeof number, index);
   name.assign(gameObject().name()).append(" piece ").append(number, written.ptr);
@@ -150,7 +159,19 @@ void Burst::finish() {
   if (destroyWhenDone) scene().destroy(gameObject());
 }
 
-void Burst::reservePieces(Scene& scene, int count) { scene.reservePlainObjects(count, MeshRenderer::staticType()); }
+void Burst::reservePieces(Scene& scene, int count, int bursts, int piecesEach) {
+  scene.reservePlainObjects(count, MeshRenderer::staticType());
+  pieceName();
+  auto& lists = spareLists();
+  const size_t wanted = std::min(static_cast<size_t>(std::max(bursts, 0)), kMaxSpareLists);
+  const size_t each = static_cast<size_t>(std::max(piecesEach, 0));
+  size_t large = 0;
+  for (const auto& list : lists) large += list.capacity() >= each;
+  for (; large < wanted && lists.size() < kMaxSpareLists; ++large) {
+    lists.emplace_back();
+    lists.back().reserve(each);
+  }
+}
 
 int Burst::livePieces() const {
   int n = 0;

@@ -34,6 +34,10 @@ void AudioSource::record(const char* action, const AudioClip* c) const {
   trace.record("audio", {{"source", gameObject().name()}, {"action", action}, {"clip", c ? TraceValue(c->name) : TraceValue(nullptr)}});
 }
 
+void AudioSource::prepare(const AudioClipPtr& willPlay) {
+  if (auto id = sourceId(); id && willPlay) backend()->prepare(*willPlay);
+}
+
 void AudioSource::play() {
   if (!isActiveAndEnabled() || !clip) return;
   record("play", clip.get());

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -44,15 +43,55 @@ bool sameCorners(const std::vector<Vec3>* polygon, const std::vector<Vec3>& buil
 }
 }  // namespace
 
+// Volumes a screen shows at once (a gauge's needle and zones), with room kept for them all.
+constexpr size_t kKeptVolumes = 16;
+
 struct Box2DPhysics::Impl {
   b2World world{b2Vec2(0.0f, 0.0f)};
-  std::vector<std::unique_ptr<Entry>> entries;
-  std::unordered_map<const Collider2D*, Entry*> entryOf;
+  std::vector<std::unique_ptr<Entry>> entries;  // in the order they joined
+  std::vector<std::unique_ptr<Entry>> spares;   // entries kept for the next volumes to join
   std::vector<std::pair<Collider2D*, Collider2D*>> stays;
 
+  Impl();
   void place(Entry& e);
-  bool live(const Collider2D* c) const { return entryOf.count(c) && c->isActiveAndEnabled(); }
+  // The few volumes of a screen are found faster by a walk than through a map.
+  Entry* entryOf(const Collider2D* c) const {
+    for (const auto& e : entries)
+      if (e->collider == c) return e.get();
+    return nullptr;
+  }
+  bool live(const Collider2D* c) const { return entryOf(c) && c->isActiveAndEnabled(); }
 };
+
+// A gauge shown in play joins its volumes without allocating: the lists and spare entries have
+// their room, and Box2D's own blocks for bodies, fixtures, shapes and contacts are made now by two
+// volumes that meet once (the world keeps freed blocks). They go in the reverse of their making, so
+// that the broad phase hands out its nodes in the same order as a new world's.
+Box2DPhysics::Impl::Impl() {
+  entries.reserve(kKeptVolumes);
+  spares.reserve(kKeptVolumes);
+  stays.reserve(kKeptVolumes * 2);
+  for (size_t i = 0; i < kKeptVolumes; ++i) {
+    spares.push_back(std::make_unique<Entry>());
+    spares.back()->corners.reserve(PolygonCollider2D::kMaxCorners);
+  }
+  b2Body* bodies[2];
+  for (b2Body*& body : bodies) {
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    def.gravityScale = 0.0f;
+    body = world.CreateBody(&def);
+    b2PolygonShape box;
+    box.SetAsBox(1.0f, 1.0f);
+    b2FixtureDef fixture;
+    fixture.shape = &box;
+    fixture.isSensor = true;
+    body->CreateFixture(&fixture);
+  }
+  world.Step(1.0f / 60.0f, 1, 1);
+  world.DestroyBody(bodies[1]);
+  world.DestroyBody(bodies[0]);
+}
 
 void Box2DPhysics::Impl::place(Entry& e) {
   const Collider2D& c = *e.collider;
@@ -103,8 +142,14 @@ Box2DPhysics::Box2DPhysics() : impl_(std::make_unique<Impl>()) {}
 Box2DPhysics::~Box2DPhysics() = default;
 
 void Box2DPhysics::addCollider(Collider2D& c) {
-  if (impl_->entryOf.count(&c)) return;
-  auto e = std::make_unique<Entry>();
+  if (impl_->entryOf(&c)) return;
+  std::unique_ptr<Entry> e;
+  if (impl_->spares.empty()) {
+    e = std::make_unique<Entry>();
+  } else {
+    e = std::move(impl_->spares.back());
+    impl_->spares.pop_back();
+  }
   e->collider = &c;
   b2BodyDef def;
   def.type = b2_dynamicBody;  // sensors only meet when one side is dynamic
@@ -112,18 +157,24 @@ void Box2DPhysics::addCollider(Collider2D& c) {
   def.allowSleep = false;
   e->body = impl_->world.CreateBody(&def);
   impl_->place(*e);
-  impl_->entryOf[&c] = e.get();
   impl_->entries.push_back(std::move(e));
 }
 
 void Box2DPhysics::removeCollider(Collider2D& c) {
-  auto it = impl_->entryOf.find(&c);
-  if (it == impl_->entryOf.end()) return;
-  Entry* e = it->second;
+  Entry* e = impl_->entryOf(&c);
+  if (!e) return;
   impl_->world.DestroyBody(e->body);
-  impl_->entryOf.erase(it);
   auto& v = impl_->entries;
-  v.erase(std::remove_if(v.begin(), v.end(), [e](const std::unique_ptr<Entry>& x) { return x.get() == e; }), v.end());
+  const auto at = std::find_if(v.begin(), v.end(), [e](const std::unique_ptr<Entry>& x) { return x.get() == e; });
+  // Kept for the next volume, fresh but for the room its corners had.
+  if (impl_->spares.size() < kKeptVolumes) {
+    std::vector<Vec3> corners = std::move(e->corners);
+    corners.clear();
+    *e = Entry{};
+    e->corners = std::move(corners);
+    impl_->spares.push_back(std::move(*at));
+  }
+  v.erase(at);
 }
 
 void Box2DPhysics::fixedStep(Engine&, float dt) {

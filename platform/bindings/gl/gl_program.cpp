@@ -141,7 +141,10 @@ GlProgram::~GlProgram() { glDeleteProgram(id_); }
 namespace shaders {
 
 // Lighting is flat and worked out per vertex: each vertex carries its face's normal, so the three
-// corners of a face get the same light and the fragments only add the fog.
+// corners of a face get the same light and the fragments only add the fog. Apart from textures, no
+// fragment shader reads a uniform: the vertex shaders hand the fog, gauge and sky settings on as
+// flat inputs, which software GL sets up once a triangle instead of fetching them for every block
+// of pixels.
 const char* meshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aModel0;
@@ -153,11 +156,20 @@ layout(location = 6) in vec3 aNormal;  // the face's outward normal, in the mesh
 uniform mat4 uView;
 uniform mat4 uProjection;
 uniform vec4 uColor;
+uniform vec3 uFogColor;
+uniform float uFogEnd;    // with no fog, past any distance
+uniform float uFogScale;  // 1 / (end - start)
 out vec3 vEye;
 flat out vec4 vColor;
+flat out vec3 vFogColor;
+flat out vec2 vFogRange;  // uFogEnd, uFogScale
 #ifdef GAUGE
 uniform int uFillAxis;     // 0: the mesh's y, 1: its z (flat meshes)
+uniform float uFill;
+uniform int uFillReversed; // 1: the bar shows how far _Fill has come down from full, as progress
 out float vLevel;
+flat out float vFill;
+flat out int vFillReversed;
 #else
 uniform int uLit;              // 0: the material's colour as it is
 uniform vec3 uLightDirection;  // eye space, the way the light travels
@@ -168,8 +180,12 @@ void main() {
   vec4 eye = uView * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0));
   vEye = eye.xyz;
   vec4 base = uColor * aColor;
+  vFogColor = uFogColor;
+  vFogRange = vec2(uFogEnd, uFogScale);
 #ifdef GAUGE
   vLevel = (uFillAxis == 0 ? aPosition.y : aPosition.z) + 0.5;
+  vFill = uFill;
+  vFillReversed = uFillReversed;
 #else
   if (uLit == 1) {
     // Normals turn with the model matrix's cofactors, which keeps them square to the faces under
@@ -188,19 +204,18 @@ void main() {
 const char* meshFragment = R"(
 in vec3 vEye;
 flat in vec4 vColor;
-uniform vec3 uFogColor;
-uniform float uFogEnd;    // with no fog, past any distance
-uniform float uFogScale;  // 1 / (end - start)
+flat in vec3 vFogColor;
+flat in vec2 vFogRange;
 out vec4 fragColor;
 #ifdef GAUGE
 in float vLevel;
-uniform float uFill;
-uniform int uFillReversed; // 1: the bar shows how far _Fill has come down from full, as progress
+flat in float vFill;
+flat in int vFillReversed;
 
 vec3 gauge(float level, float fill) {
   if (level > fill) return vec3(0.1, 0.1, 0.13);
   // A level (what is left) runs from red to green; progress from amber to gold-green, never red.
-  vec3 bar = uFillReversed == 1 ? mix(vec3(1.0, 0.62, 0.12), vec3(0.45, 1.0, 0.3), clamp(fill, 0.0, 1.0))
+  vec3 bar = vFillReversed == 1 ? mix(vec3(1.0, 0.62, 0.12), vec3(0.45, 1.0, 0.3), clamp(fill, 0.0, 1.0))
                                 : mix(vec3(0.95, 0.2, 0.1), vec3(0.3, 0.9, 0.2), clamp(fill * 1.4 - 0.2, 0.0, 1.0));
   bar *= 0.75 + 0.25 * step(0.5, fract(level * 10.0));  // segments of a power bar
   return fill - level < 0.025 ? mix(bar, vec3(1.0), 0.6) : bar;
@@ -210,30 +225,36 @@ vec3 gauge(float level, float fill) {
 void main() {
   vec3 rgb = vColor.rgb;
 #ifdef GAUGE
-  float fill = clamp(uFill, 0.0, 1.0);
-  rgb *= gauge(vLevel, uFillReversed == 1 ? 1.0 - fill : fill);
+  float fill = clamp(vFill, 0.0, 1.0);
+  rgb *= gauge(vLevel, vFillReversed == 1 ? 1.0 - fill : fill);
 #endif
-  float visible = clamp((uFogEnd - length(vEye)) * uFogScale, 0.0, 1.0);
-  fragColor = vec4(mix(uFogColor, rgb, visible), vColor.a);
+  float visible = clamp((vFogRange.x - length(vEye)) * vFogRange.y, 0.0, 1.0);
+  fragColor = vec4(mix(vFogColor, rgb, visible), vColor.a);
 }
 )";
 
 const char* skyVertex = R"(
+uniform vec4 uTop;
+uniform vec4 uBottom;
 out float vHeight;
+flat out vec3 vTop;
+flat out vec3 vBottom;
 void main() {
   vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
   vHeight = corner.y;  // 0 at the bottom edge, 1 at the top
+  vTop = uTop.rgb;
+  vBottom = uBottom.rgb;
   gl_Position = vec4(corner * 2.0 - 1.0, 1.0, 1.0);
 }
 )";
 
 const char* skyFragment = R"(
 in float vHeight;
-uniform vec4 uTop;
-uniform vec4 uBottom;
+flat in vec3 vTop;
+flat in vec3 vBottom;
 out vec4 fragColor;
 void main() {
-  fragColor = vec4(mix(uBottom.rgb, uTop.rgb, clamp(vHeight, 0.0, 1.0)), 1.0);
+  fragColor = vec4(mix(vBottom, vTop, clamp(vHeight, 0.0, 1.0)), 1.0);
 }
 )";
 

@@ -11,7 +11,7 @@ AudioBackend::SourceId HeadlessAudio::addSource(const std::string& name) {
   const SourceId id = nextId_++;
   Source& s = sources_[id];
   s.name = name;
-  s.voices.reserve(8);  // one-shots overlapping on one source, without growing in play
+  s.voices.reserve(16);  // one-shots overlapping on one source (ten coins at a win), without growing in play
   return id;
 }
 
@@ -40,34 +40,35 @@ double HeadlessAudio::clipLength(const AudioClip& clip) {
   return length;
 }
 
-HeadlessAudio::Voice HeadlessAudio::voice(const Source& s, const AudioClip& clip, bool oneShot, bool loop, float volume) {
-  return Voice{s.name, clip.name, oneShot, loop, volume, time_, clipLength(clip)};
+HeadlessAudio::Voice HeadlessAudio::voice(const AudioClip& clip, bool oneShot, bool loop, float volume) {
+  return Voice{std::string(), clip.name, oneShot, loop, volume, time_, clipLength(clip)};
 }
 
-void HeadlessAudio::record(Event e) {
-  if (keepHistory_) events_.push_back(std::move(e));
+// Builds the record only when it is kept: a source's name is often too long to copy for free.
+void HeadlessAudio::record(const Source& s, const char* action, const std::string& clip) {
+  if (keepHistory_) events_.push_back(Event{time_, s.name, action, clip});
 }
 
 void HeadlessAudio::play(SourceId id, const AudioClip& clip, bool loop, float volume) {
   Source* s = find(id);
   if (!s) return;
-  record({time_, s->name, "play", clip.name});
+  record(*s, "play", clip.name);
   auto& v = s->voices;
   v.erase(std::remove_if(v.begin(), v.end(), [](const Voice& x) { return !x.oneShot; }), v.end());
-  v.push_back(voice(*s, clip, false, loop, volume));
+  v.push_back(voice(clip, false, loop, volume));
 }
 
 void HeadlessAudio::playOneShot(SourceId id, const AudioClip& clip, float volume) {
   Source* s = find(id);
   if (!s) return;
-  record({time_, s->name, "oneshot", clip.name});
-  s->voices.push_back(voice(*s, clip, true, false, volume));
+  record(*s, "oneshot", clip.name);
+  s->voices.push_back(voice(clip, true, false, volume));
 }
 
 void HeadlessAudio::stop(SourceId id) {
   Source* s = find(id);
   if (!s) return;
-  record({time_, s->name, "stop", ""});
+  record(*s, "stop", std::string());
   s->voices.clear();
 }
 
@@ -94,7 +95,10 @@ std::vector<HeadlessAudio::Voice> HeadlessAudio::sounding() const {
   std::vector<Voice> out;
   for (auto& [id, s] : sources_)
     for (const Voice& v : s.voices)
-      if (alive(v)) out.push_back(v);
+      if (alive(v)) {
+        out.push_back(v);
+        out.back().source = s.name;
+      }
   std::stable_sort(out.begin(), out.end(), [](const Voice& a, const Voice& b) { return a.startedAt < b.startedAt; });
   return out;
 }

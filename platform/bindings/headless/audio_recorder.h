@@ -35,6 +35,7 @@ class HeadlessAudio : public AudioBackend {
 
   SourceId addSource(const std::string& name) override;
   void removeSource(SourceId id) override;
+  void prepare(const AudioClip& clip) override { clipLength(clip); }
   void play(SourceId id, const AudioClip& clip, bool loop, float volume) override;
   void playOneShot(SourceId id, const AudioClip& clip, float volume) override;
   void stop(SourceId id) override;
@@ -56,17 +57,17 @@ class HeadlessAudio : public AudioBackend {
  private:
   struct Source {
     std::string name;
-    std::vector<Voice> voices;  // in the order they started
+    std::vector<Voice> voices;  // in the order they started; their `source` is left empty (it is `name`)
   };
   bool alive(const Voice& v) const { return v.loop || v.length < 0 || time_ < v.startedAt + v.length; }
   Source* find(SourceId id);
   const Source* find(SourceId id) const;
   double clipLength(const AudioClip& clip);
-  Voice voice(const Source& s, const AudioClip& clip, bool oneShot, bool loop, float volume);
+  Voice voice(const AudioClip& clip, bool oneShot, bool loop, float volume);
 
   std::map<SourceId, Source> sources_;
   std::map<std::string, double> lengths_;  // by file
-  void record(Event e);
+  void record(const Source& s, const char* action, const std::string& clip);
 
   bool keepHistory_;
   std::vector<Event> events_;

@@ -80,7 +80,11 @@ class LocalAdNetwork::Video : public RewardedAd, public std::enable_shared_from_
   double loadAt_ = 0;
 };
 
-LocalAdNetwork::LocalAdNetwork(Engine& engine, LocalAdSettings settings) : engine_(&engine), settings_(settings) {}
+LocalAdNetwork::LocalAdNetwork(Engine& engine, LocalAdSettings settings) : engine_(&engine), settings_(settings) {
+  // The few videos asked for at once, walked every frame without growing.
+  videos_.reserve(4);
+  videoWalk_.reserve(4);
+}
 LocalAdNetwork::~LocalAdNetwork() = default;
 
 void LocalAdNetwork::record(const char* event, const std::string& unit, std::vector<std::pair<std::string, TraceValue>> extra) {

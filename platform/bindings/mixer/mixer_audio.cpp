@@ -28,6 +28,10 @@ struct MixerAudio::Impl {
   bool open = false;
   bool paused = false;
   std::map<std::string, Mix_Chunk*> chunks;  // by file; null when it failed to load
+  // Prepared clips still to decode: one a frame, since decoding all the music at once held the
+  // first frames for tens of milliseconds.
+  std::vector<AudioClip> waiting;
+  size_t nextWaiting = 0;
   std::map<SourceId, Source> sources;
   std::vector<SourceId> owner;  // by channel; 0 for none
   SourceId nextId = 1;
@@ -112,8 +116,26 @@ bool MixerAudio::deviceOpen() const { return impl_->open; }
 
 AudioBackend::SourceId MixerAudio::addSource(const std::string& name) {
   const SourceId id = impl_->nextId++;
-  impl_->sources[id].name = name;
+  Impl::Source& s = impl_->sources[id];
+  s.name = name;
+  s.oneShots.reserve(16);  // one-shots overlapping on one source, without growing in play
   return id;
+}
+
+void MixerAudio::prepare(const AudioClip& clip) {
+  if (impl_->open && !impl_->chunks.count(clip.file)) impl_->waiting.push_back(clip);
+}
+
+size_t MixerAudio::clipsWaiting() const { return impl_->waiting.size() - impl_->nextWaiting; }
+
+// A clip played before its turn was decoded by that play; its turn then finds it in the cache.
+void MixerAudio::frameUpdate(Engine&) {
+  if (impl_->nextWaiting == impl_->waiting.size()) return;
+  impl_->chunk(impl_->waiting[impl_->nextWaiting++]);
+  if (impl_->nextWaiting == impl_->waiting.size()) {
+    impl_->waiting = {};
+    impl_->nextWaiting = 0;
+  }
 }
 
 void MixerAudio::removeSource(SourceId id) {

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/core/allocations.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 
@@ -56,6 +57,56 @@ void WaitUntil::await_suspend(Sequence::Handle h) {
   p.kind = Sequence::WaitKind::Until;
   p.predicate = std::move(predicate);
   p.suspendedFrame = p.clock->frameCount();
+}
+
+namespace {
+// Sequences start and end all through a level (a crash, the finish, the win screen), so their frames
+// are blocks kept from the start. A larger frame, or one past the kept blocks, is the heap's.
+constexpr std::size_t kFrameBlock = 1024;
+constexpr std::size_t kFramesKept = 32;
+
+// Never destroyed, so that a frame ending as the process exits still finds the list.
+std::vector<void*>& spareFrames() {
+  static std::vector<void*>* spares = [] {
+    auto* made = new std::vector<void*>();
+    made->reserve(kFramesKept);
+#if !defined(BD_ADDRESS_SANITIZER)
+    for (std::size_t i = 0; i < kFramesKept; ++i) made->push_back(::operator new(kFrameBlock));
+#endif
+    return made;
+  }();
+  return *spares;
+}
+}  // namespace
+
+void* Sequence::promise_type::operator new(std::size_t size) {
+#if defined(BD_ADDRESS_SANITIZER)
+  return ::operator new(size);  // each frame its own, so that the sanitizer sees a frame used after its end
+#else
+  std::vector<void*>& spares = spareFrames();
+  if (size > kFrameBlock) return ::operator new(size);
+  if (spares.empty()) return ::operator new(kFrameBlock);
+  void* block = spares.back();
+  spares.pop_back();
+  return block;
+#endif
+}
+
+void Sequence::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+#if !defined(BD_ADDRESS_SANITIZER)
+  std::vector<void*>& spares = spareFrames();
+  if (size <= kFrameBlock && spares.size() < spares.capacity()) {
+    spares.push_back(frame);
+    return;
+  }
+#endif
+  (void)size;
+  ::operator delete(frame);
+}
+
+SequenceRunner::SequenceRunner(const Clock& clock) : clock_(&clock) {
+  spareFrames();       // the blocks are made with the engine, not in the frame of a first sequence
+  entries_.reserve(16);  // the sequences alive at once in a level, without growing
 }
 
 SequenceRunner::~SequenceRunner() { clear(); }

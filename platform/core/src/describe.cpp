@@ -45,7 +45,7 @@ const FieldInfo* TypeInfo::field(const std::string& n) const {
   return nullptr;
 }
 
-const OpInfo* TypeInfo::op(const std::string& n) const {
+const OpInfo* TypeInfo::op(std::string_view n) const {
   for (const TypeInfo* t = this; t; t = t->base)
     for (const OpInfo& o : t->ops)
       if (o.name == n) return &o;
@@ -78,7 +78,7 @@ TypeInfo& Registry::add(TypeInfo info) {
   return t;
 }
 
-const TypeInfo* Registry::find(const std::string& name) const {
+const TypeInfo* Registry::find(std::string_view name) const {
   auto it = byName_.find(name);
   return it == byName_.end() ? nullptr : it->second;
 }

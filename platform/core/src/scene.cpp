@@ -649,9 +649,13 @@ GameObject* Scene::findWithTag(std::string_view tag) const {
 
 std::vector<GameObject*> Scene::findGameObjectsWithTag(std::string_view tag) const {
   std::vector<GameObject*> out;
+  findGameObjectsWithTag(tag, out);
+  return out;
+}
+
+void Scene::findGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
   for (auto& o : objects_)
     if (o->live_ && o->activeInHierarchy_ && o->tag_ == tag) out.push_back(o.get());
-  return out;
 }
 
 Component* Scene::findObjectOfType(const TypeInfo& type) const {

@@ -35,14 +35,15 @@ size_t Scene::spareInstances(const Template& t) const {
   return 0;
 }
 
-void Scene::reserveInstances(const TemplatePtr& t, int count) {
+void Scene::reserveInstances(const TemplatePtr& t, int count, size_t rootChildRoom) {
   if (!t) return;
   if (!poolOf(*t)) pools_.push_back(InstancePool{t, {}, 0});
   while (poolOf(*t)->ready < static_cast<size_t>(std::max(count, 0))) {
     // Built as an instance is, never live, and kept at once.
     const size_t firstObject = objects_.size();
     const size_t firstSpec = specScratch_.size();
-    buildTree(t->root, specScratch_);
+    GameObject& root = buildTree(t->root, specScratch_);
+    root.transform_.children_.reserve(root.transform_.children_.size() + rootChildRoom);
     specScratch_.resize(firstSpec);
     for (size_t i = firstObject; i < objects_.size(); ++i) objects_[i]->dying_ = true;
     if (!keepInstance(firstObject)) {

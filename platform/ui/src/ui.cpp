@@ -59,28 +59,29 @@ struct Binding {
   const OpInfo* op = nullptr;
 };
 
-// Resolves binding i; on failure returns the reason (without the button's name).
+// Resolves binding i; on failure returns the reason (without the button's name). Texts are made
+// only for a failure: a press resolves its bindings every time.
 std::string resolve(const Button& b, size_t i, Binding& out) {
   const std::string& operation = b.operations[i];
-  const std::string quoted = "operation \"" + operation + "\"";
-  if (i >= b.targets.size()) return quoted + " has no target";
+  const auto quoted = [&] { return "operation \"" + operation + "\""; };
+  if (i >= b.targets.size()) return quoted() + " has no target";
   GameObject* target = b.targets[i].get();
-  if (!target) return quoted + " has no target (target " + std::to_string(i) + " is missing)";
+  if (!target) return quoted() + " has no target (target " + std::to_string(i) + " is missing)";
   const size_t dot = operation.find('.');
   if (dot == std::string::npos || dot == 0 || dot + 1 == operation.size())
-    return quoted + " on \"" + target->name() + "\" is not written ComponentType.Operation";
-  const std::string typeName = operation.substr(0, dot), opName = operation.substr(dot + 1);
+    return quoted() + " on \"" + target->name() + "\" is not written ComponentType.Operation";
+  const std::string_view typeName = std::string_view(operation).substr(0, dot), opName = std::string_view(operation).substr(dot + 1);
   const TypeInfo* type = Registry::instance().find(typeName);
-  if (!type) return quoted + " on \"" + target->name() + "\": there is no component type \"" + typeName + "\"";
+  if (!type) return quoted() + " on \"" + target->name() + "\": there is no component type \"" + std::string(typeName) + "\"";
   out.op = type->op(opName);
   if (!out.op) {
     std::string known;
     for (const OpInfo* o : type->allOps()) known += (known.empty() ? "" : ", ") + o->name;
-    return quoted + " on \"" + target->name() + "\": " + typeName + " has no operation \"" + opName + "\"" +
-           (known.empty() ? " (it has none)" : " (it has " + known + ")");
+    return quoted() + " on \"" + target->name() + "\": " + std::string(typeName) + " has no operation \"" + std::string(opName) +
+           "\"" + (known.empty() ? " (it has none)" : " (it has " + known + ")");
   }
   out.component = target->getComponentByType(*type);
-  if (!out.component) return quoted + ": target \"" + target->name() + "\" has no " + typeName;
+  if (!out.component) return quoted() + ": target \"" + target->name() + "\" has no " + std::string(typeName);
   return {};
 }
 
@@ -99,12 +100,20 @@ std::vector<std::string> Button::bindingErrors() const {
 }
 
 void Button::press() {
-  std::vector<Binding> bindings(operations.size());
+  // A button's few bindings are resolved on the stack; a long list takes the heap.
+  constexpr size_t kInline = 8;
+  Binding inlineBindings[kInline];
+  std::vector<Binding> more;
+  Binding* bindings = inlineBindings;
+  if (operations.size() > kInline) {
+    more.resize(operations.size());
+    bindings = more.data();
+  }
   for (size_t i = 0; i < operations.size(); ++i)
     if (std::string why = resolve(*this, i, bindings[i]); !why.empty())
       throw ContentError("button \"" + gameObject().name() + "\": " + why);
   // Destruction waits for the end of the frame, so every resolved component outlives the calls.
-  for (const Binding& binding : bindings) binding.op->call(*binding.component);
+  for (size_t i = 0; i < operations.size(); ++i) bindings[i].op->call(*bindings[i].component);
 }
 
 bool pressButton(GameObject& buttonObject) {

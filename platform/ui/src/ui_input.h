@@ -18,6 +18,7 @@ Button* buttonAt(Scene& scene, Vec2 canvasPoint);
 
 class UiInput : public Module {
  public:
+  UiInput() { canvases_.reserve(16); }  // a game's canvases, a gauge or a popup shown in play among them
   void frameUpdate(Engine& engine) override;
   void sceneClearing(Engine&) override { pressed_.reset(); }
 

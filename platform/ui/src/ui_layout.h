@@ -46,6 +46,11 @@ void layoutCanvas(Canvas& canvas, Vec2 visible);
 class CanvasOrder {
  public:
   const std::vector<Canvas*>& of(const Scene& scene);
+  // Room for this many canvases, for an order that is kept: one shown in play grows no list.
+  void reserve(size_t canvases) {
+    found_.reserve(canvases);
+    ordered_.reserve(canvases);
+  }
 
  private:
   const Scene* scene_ = nullptr;

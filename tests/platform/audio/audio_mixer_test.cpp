@@ -8,6 +8,7 @@
 #include "platform/audio/audio.h"
 #include "platform/bindings/mixer/mixer_audio.h"
 #include "platform/core/log.h"
+#include "platform/engine.h"
 
 namespace bd {
 namespace {
@@ -75,6 +76,30 @@ TEST(MixerAudio, TheDeviceRunsAtTheRateTheClipsAreMadeAt) {
   const auto info = readWavInfo(synthesised("Pool_Bg")->file);
   ASSERT_TRUE(info);
   EXPECT_EQ(frequency, info->sampleRate);
+}
+
+// Decoding every music clip at once held the first frames for tens of milliseconds: prepared
+// clips are decoded one a frame, and a clip played before its turn still plays at once.
+TEST(MixerAudio, PreparedClipsAreDecodedOneAFrameAndPlayBeforeTheirTurn) {
+  EnvGuard driver("SDL_AUDIODRIVER", "dummy");
+  MixerAudio audio;
+  ASSERT_TRUE(audio.deviceOpen());
+  Engine engine;
+  const auto music = audio.addSource("Music");
+  for (const char* name : {"Pool_Bg", "Clap", "Pool_Bg", "firstbackground"}) audio.prepare(*synthesised(name));
+  EXPECT_EQ(audio.clipsWaiting(), 4u);
+
+  audio.frameUpdate(engine);
+  EXPECT_EQ(audio.clipsWaiting(), 3u);
+  audio.play(music, *synthesised("firstbackground"), true, 1.0f);  // before its turn
+  EXPECT_TRUE(audio.isPlaying(music));
+  for (int frame = 0; frame < 3; ++frame) audio.frameUpdate(engine);
+  EXPECT_EQ(audio.clipsWaiting(), 0u);
+  EXPECT_TRUE(audio.isPlaying(music));
+
+  audio.prepare(*synthesised("Clap"));  // decoded already: nothing waits
+  EXPECT_EQ(audio.clipsWaiting(), 0u);
+  audio.frameUpdate(engine);
 }
 
 TEST(MixerAudio, ManyOneShotsFindChannels) {

@@ -6,6 +6,7 @@
 #include "platform/bindings/headless/audio_recorder.h"
 #include "platform/bindings/headless/driver.h"
 #include "platform/core/log.h"
+#include "support/allocation_counter.h"
 
 namespace bd {
 namespace {
@@ -181,6 +182,44 @@ TEST_F(AudioSourceTest, DestroyedSourceFallsSilent) {
   engine.scene().destroy(*speakerObject);
   runFrames(engine, 1);
   EXPECT_TRUE(audio.sounding().empty());
+}
+
+// A source readied with the clips it will play sounds them without reading a file, and a source
+// name too long for a short string is not copied as they play: sounds in play allocate nothing.
+TEST(AudioSourcePrepared, ItsFirstPlaysAllocateNothingAndLastTheirFilesLengths) {
+  if (!testing::allocationsCounted()) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+  const std::string name = "Background music source";
+  for (bool prepared : {true, false}) {
+    SCOPED_TRACE(prepared ? "prepared" : "not prepared");
+    Engine engine;
+    HeadlessAudio& audio = engine.addModule<HeadlessAudio>();
+    engine.trace().setSink(nullptr);
+    AudioSource& source = engine.scene().createObject(name).addComponent<AudioSource>();
+    AudioClipPtr music = clipOf("Music", 1.0), coin = clipOf("Coin", 0.5);
+    if (prepared)
+      for (const AudioClipPtr& c : {music, coin}) source.prepare(c);
+    source.clip = music;
+    runFrames(engine, 1);
+    long allocations = 0;
+    {
+      testing::AllocationCounter counter;
+      source.play();
+      source.playOneShot(coin);
+      source.stop();
+      source.play();
+      source.playOneShot(coin);
+      allocations = counter.count();
+    }
+    if (prepared)
+      EXPECT_EQ(allocations, 0);
+    else
+      EXPECT_GT(allocations, 0) << "the count tells a first play that reads its file";
+    EXPECT_EQ(audio.soundingClips(name), (Strings{"Music", "Coin"}));
+    runSeconds(engine, 0.6f);
+    EXPECT_EQ(audio.soundingClips(name), (Strings{"Music"})) << "the coin lasted as long as its file";
+    runSeconds(engine, 0.5f);
+    EXPECT_TRUE(audio.soundingClips(name).empty());
+  }
 }
 
 TEST(AudioSourceWithoutBackend, StaysSilentAndStillTraces) {

@@ -5,6 +5,7 @@
 
 #include "platform/core/core_fixtures.h"
 #include "platform/core/log.h"
+#include "support/allocation_counter.h"
 
 namespace bd {
 namespace {
@@ -202,6 +203,26 @@ TEST_F(SequenceTest, SequenceMayStopItselfOrStartAnother) {
   stepper.startSequence(stopper(&stepper));
   runFrames(engine, 5);
   EXPECT_EQ(stepper.steps, (std::vector<int64_t>{1}));
+  EXPECT_EQ(engine.sequences().running(), 0u);
+}
+
+// Sequences start and end all through a level; their frames are kept blocks, so starting, running
+// and ending them, several at once, allocates nothing.
+TEST_F(SequenceTest, StartingAndEndingSequencesAllocatesNothing) {
+  if (!testing::allocationsCounted()) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+  stepper.steps.reserve(64);
+  runFrames(engine, 1);
+  long allocations = 0;
+  {
+    testing::AllocationCounter counter;
+    for (int round = 0; round < 3; ++round) {
+      for (int i = 0; i < 8; ++i) stepper.startSequence(waitThenMark(&stepper, 0.0f, 2));
+      runFrames(engine, 3);
+    }
+    allocations = counter.count();
+  }
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(stepper.steps.size(), 48u) << "every sequence ran to its end";
   EXPECT_EQ(engine.sequences().running(), 0u);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/physics/physics_fixtures.h"
 #include "platform/core/log.h"
 #include "platform/ui/ui.h"
+#include "support/allocation_counter.h"
 
 namespace bd {
 namespace {
@@ -156,6 +157,54 @@ TEST_F(Needle, APolygonWedgeHoldsExactlyItsOutline) {
   notConvex.points = {{0, 0, 0}, {100, 0, 0}, {20, 20, 0}, {0, 100, 0}};
   step(1);
   EXPECT_TRUE(lines.contains("PolygonCollider2D on 'Bent'"));
+}
+
+// Counts the overlaps its object's volume reports.
+struct StayCounter : Behaviour {
+  int stays = 0;
+  void onTriggerStay2D(Collider2D&) override { ++stays; }
+};
+
+// A gauge shown in play, its zones and needle switched on long after the world was made, joins the
+// 2D world and reports its overlaps without allocating; switched off and on again, the same.
+TEST(Gauge2D, SwitchedOnInPlayItsVolumesJoinAndMeetWithoutAllocating) {
+  if (!testing::allocationsCounted()) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+  Engine engine;
+  engine.addModule<Box2DPhysics>();
+  engine.trace().setSink(nullptr);
+  Scene& scene = engine.scene();
+  testing::buildLevelOfObjects(scene, 100, ComponentSpec{"StayCounter", [] { return std::make_unique<StayCounter>(); }, nullptr});
+  GameObject& canvas = scene.createObject("Gauge");
+  canvas.addComponent<Canvas>();
+  canvas.setActive(false);
+  auto volume = [&](const char* name, float angle, const Vec3& size, const Vec3& offset) -> GameObject& {
+    GameObject& o = scene.createObject(name, &canvas.transform());
+    o.transform().setLocalEulerAngles(Vec3(0, 0, angle));
+    auto& c = o.addComponent<BoxCollider2D>();
+    c.size = size;
+    c.offset = offset;
+    c.isTrigger = true;
+    return o;
+  };
+  for (const auto& [name, angle] : {std::pair{"x2", 60.0f}, {"x3", 20.0f}, {"x4", -20.0f}, {"x5", -60.0f}})
+    volume(name, angle, Vec3(272, 260, 0), Vec3(0, 280, 0));
+  StayCounter& needle = volume("Needle", -20.0f, Vec3(12, 60, 0), Vec3(0, 320, 0)).addComponent<StayCounter>();
+  runFrames(engine, 2);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first show" : "shown again");
+    needle.stays = 0;
+    long allocations = 0;
+    {
+      testing::AllocationCounter counter;
+      canvas.setActive(true);
+      runFrames(engine, 5);
+      allocations = counter.count();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GE(needle.stays, 4) << "the needle meets its zone at every step";
+    canvas.setActive(false);
+    runFrames(engine, 1);
+  }
 }
 
 }  // namespace

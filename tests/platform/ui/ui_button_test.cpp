@@ -8,6 +8,7 @@
 #include "platform/content/src/content_loader.h"
 #include "platform/core/log.h"
 #include "platform/ui/ui_fixtures.h"
+#include "support/allocation_counter.h"
 
 namespace bd {
 
@@ -65,6 +66,21 @@ TEST_F(UiButtons, PressFiresOnReleaseOverTheButtonItWentDownOn) {
     up();
     EXPECT_EQ(probe.value, c.presses);
   }
+}
+
+// A press resolves its bindings by name each time; when they all resolve it writes no text and
+// makes no list, so a tap in play allocates nothing.
+TEST_F(UiButtons, APressWhoseBindingsResolveAllocatesNothing) {
+  if (!testing::allocationsCounted()) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+  Button& b = button("Play", {0, 0}, {300, 200}, {"UiProbe.Add", "UiProbe.Times10", "UiProbe.Add"});
+  long allocations = 0;
+  {
+    testing::AllocationCounter counter;
+    b.press();
+    allocations = counter.count();
+  }
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(probe.value, 11) << "every binding ran, in order";
 }
 
 TEST_F(UiButtons, ThePointerStillReachesTheGameUnderAButton) {
