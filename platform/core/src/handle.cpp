@@ -5,13 +5,14 @@
 namespace bd::handles {
 
 namespace {
-// Constant-initialised, so that the checks every Ref makes need no guard of a first use. Slot 0
+// At namespace scope, so that the checks every Ref makes need no guard of a first use (where the
+// library's vector can be made at compile time it is; elsewhere it is made before main). Slot 0
 // is taken by the first acquire and never handed out, so a default handle is never alive.
 struct Table {
   std::vector<uint32_t> generations;
   std::vector<uint32_t> freeSlots;
 };
-constinit Table table;
+Table table;
 }  // namespace
 
 Handle acquire() {
