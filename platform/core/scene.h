@@ -482,6 +482,9 @@ class Scene {
   void applyActive(GameObject& o, bool parentActive);
   void markActive(GameObject& o, bool parentActive, std::vector<GameObject*>& changed);
   void forgetBehaviour(Behaviour& b);
+  // What a component's going does to the rest of the scene, done once: when its object leaves the
+  // scene, or by its destructor if it never left.
+  void retire(Component& c);
   GameObject* findByHandle(Handle h) const;
   void removeDying();
   void releaseLeaving(size_t count);

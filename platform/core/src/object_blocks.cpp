@@ -113,7 +113,7 @@ ObjectBlocks::Place ObjectBlocks::take(const TemplateNode& node) {
 void Scene::keepRoomFor(GameObject& instance) {
   const size_t first = subtreeScratch_.size();
   collectSubtree(instance, subtreeScratch_);
-  // An instance's objects follow each other through its blocks, so a block seen is the last one.
+  // The full blocks the instance's objects sit in, each counted once.
   std::array<const ObjectBlock*, 64> seen{};
   size_t blocks = 0;
   for (size_t i = first; i < subtreeScratch_.size() && blocks < seen.size(); ++i) {

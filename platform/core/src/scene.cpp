@@ -144,10 +144,7 @@ std::string Component::typeName() const {
 }
 
 Behaviour::~Behaviour() {
-  if (owner_ && !retired_) {
-    engine().sequences().stopAll(*this);
-    scene().forgetBehaviour(*this);
-  }
+  if (owner_ && !retired_) scene().retire(*this);
 }
 
 bool Behaviour::isActiveAndEnabled() const { return enabled_ && Component::isActiveAndEnabled(); }
@@ -571,11 +568,7 @@ void Scene::removeDying() {
   for (size_t i = first; i < objects_.size(); ++i)
     if (GameObject* o = objects_[i].get(); o && o->dying_)
       for (auto& c : o->components_) {
-        if (auto* b = c->asBehaviour()) {
-          engine_->sequences().stopAll(*b);
-          forgetBehaviour(*b);
-        }
-        c->retired_ = true;
+        retire(*c);
         c->releaseHandle();
       }
   size_t kept = first;
@@ -591,6 +584,14 @@ void Scene::removeDying() {
   }
   objects_.resize(kept);
   ++hierarchyVersion_;
+}
+
+void Scene::retire(Component& c) {
+  if (Behaviour* b = c.asBehaviour()) {
+    engine_->sequences().stopAll(*b);
+    forgetBehaviour(*b);
+  }
+  c.retired_ = true;
 }
 
 void Scene::releaseLeaving(size_t count) {
