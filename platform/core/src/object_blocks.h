@@ -24,12 +24,18 @@ class ObjectBlocks {
   struct Place {
     ObjectBlock* block;
     void* object;
-    std::unique_ptr<Component>* components;
+    ComponentPtr* components;
     size_t componentRoom;
     Transform** children;
     size_t childRoom;
+    char* componentPlaces;  // where the components built in the block go, one after the other
   };
   Place take(const TemplateNode& node);
+  // Whether the spec's component is built in the block, at the next of its object's component places.
+  static bool placed(const ComponentSpec& spec);
+  // Builds it there: the room it takes is placedRoom(spec).
+  static Component& build(const ComponentSpec& spec, char* at);
+  static size_t placedRoom(const ComponentSpec& spec);
 
  private:
   size_t left_;  // bytes the instance's objects not yet placed take

@@ -166,8 +166,15 @@ void Behaviour::stopAllSequences() { engine().sequences().stopAll(*this); }
 
 GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(*this) {}
 
-GameObject::GameObject(Scene& scene, const std::string& name, ObjectBlock& block, Components components, Transform::Children children)
-    : scene_(&scene), name_(name), transform_(*this, std::move(children)), components_(std::move(components)), block_(&block) {}
+GameObject::GameObject(Scene& scene, const TemplateNode& node, ObjectBlock& block, Components components, Transform::Children children)
+    : scene_(&scene),
+      name_(node.name),
+      tag_(node.tag),
+      transform_(*this, std::move(children)),
+      components_(std::move(components)),
+      block_(&block),
+      activeSelf_(node.active),
+      node_(&node) {}
 
 GameObject::~GameObject() = default;
 
@@ -185,7 +192,7 @@ void GameObject::setActive(bool on) {
   scene_->updateActive(*this);
 }
 
-Component& GameObject::attach(std::unique_ptr<Component> component) {
+Component& GameObject::attach(ComponentPtr component) {
   Component& c = *component;
   c.owner_ = this;
   components_.push_back(std::move(component));
@@ -265,12 +272,9 @@ GameObject& Scene::buildNode(const TemplateNode& node, Transform* parent,
   ++hierarchyVersion_;
   const ObjectBlocks::Place place = blocks.take(node);
   objects_.push_back(ObjectPtr(::new (place.object) GameObject(
-      *this, node.name, *place.block, GameObject::Components(RoomAllocator(place.components, place.componentRoom)),
+      *this, node, *place.block, GameObject::Components(RoomAllocator(place.components, place.componentRoom)),
       Transform::Children(RoomAllocator(place.children, place.childRoom)))));
   GameObject& o = *objects_.back();
-  o.node_ = &node;
-  o.tag_ = node.tag;
-  o.activeSelf_ = node.active;
   o.transform_.localPosition_ = node.position;
   o.transform_.localRotation_ = node.rotation;
   o.transform_.localScale_ = node.scale;
@@ -279,9 +283,17 @@ GameObject& Scene::buildNode(const TemplateNode& node, Transform* parent,
     parent->children_.push_back(&o.transform_);
   }
   o.components_.reserve(place.componentRoom);
+  char* componentPlace = place.componentPlaces;
   for (const ComponentSpec& spec : node.components) {
     if (!spec.create) continue;
-    Component& c = o.attach(spec.create());
+    ComponentPtr made;
+    if (ObjectBlocks::placed(spec)) {
+      made.reset(&ObjectBlocks::build(spec, componentPlace));
+      componentPlace += ObjectBlocks::placedRoom(spec);
+    } else {
+      made = spec.create();
+    }
+    Component& c = o.attach(std::move(made));
     specs.emplace_back(&spec, &c);
   }
   o.transform_.children_.reserve(place.childRoom);
