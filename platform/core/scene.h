@@ -27,6 +27,7 @@ class Sequence;
 struct TypeInfo;
 struct TemplateNode;
 struct ObjectBlock;
+struct ObjectPlaceSize;
 class ObjectBlocks;
 
 // Ends a component as it was made: freed when it has its own allocation, only destroyed when it
@@ -505,8 +506,9 @@ class Scene {
   friend class Component;
   friend class Transform;
   void updateActive(GameObject& o);
-  void applyActive(GameObject& o, bool parentActive);
-  void markActive(GameObject& o, bool parentActive, std::vector<GameObject*>& changed);
+  // goingLive: the subtree is a new instance, made live on the same walk.
+  void applyActive(GameObject& o, bool parentActive, bool goingLive = false);
+  void markActive(GameObject& o, bool parentActive, std::vector<GameObject*>& changed, bool goingLive);
   void forgetBehaviour(Behaviour& b);
   // What a component's going does to the rest of the scene, done once: when its object leaves the
   // scene, or by its destructor if it never left.
@@ -561,6 +563,7 @@ class Scene {
   // Shared by nested calls, each using the range it appended (instantiate, goLive, destroyNow).
   std::vector<GameObject*> subtreeScratch_;
   std::vector<std::pair<const ComponentSpec*, Component*>> specScratch_;
+  std::vector<ObjectPlaceSize> placeSizes_;  // of the instances being built (object_blocks)
   std::vector<InstancePool> pools_;
   std::vector<ComponentSpares> componentSpares_;
   std::vector<ObjectPtr> spareObjects_;

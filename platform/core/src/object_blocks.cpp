@@ -34,13 +34,8 @@ void unmarkBlock([[maybe_unused]] ObjectBlock* block, [[maybe_unused]] size_t by
 #endif
 }
 
-// What one object takes in its block: itself, its two lists, and the components built there.
-struct PlaceSize {
-  size_t components = 0;  // made, in the block or not
-  size_t bytes = 0;
-};
-PlaceSize placeSize(const TemplateNode& node) {
-  PlaceSize size;
+ObjectPlaceSize placeSize(const TemplateNode& node) {
+  ObjectPlaceSize size;
   size_t placedBytes = 0;
   for (const ComponentSpec& spec : node.components) {
     if (!spec.create) continue;
@@ -52,9 +47,10 @@ PlaceSize placeSize(const TemplateNode& node) {
   return size;
 }
 
-size_t treeBytes(const TemplateNode& node) {
-  size_t bytes = placeSize(node).bytes;
-  for (const TemplateNode& child : node.children) bytes += treeBytes(child);
+size_t measureTree(const TemplateNode& node, std::vector<ObjectPlaceSize>& sizes) {
+  sizes.push_back(placeSize(node));
+  size_t bytes = sizes.back().bytes;
+  for (const TemplateNode& child : node.children) bytes += measureTree(child, sizes);
   return bytes;
 }
 // Full blocks kept, already touched, for the next instance of a level's size: it is built while
@@ -94,7 +90,12 @@ void keepObjectBlocks([[maybe_unused]] size_t count) {
 #endif
 }
 
-ObjectBlocks::ObjectBlocks(const TemplateNode& root) : left_(treeBytes(root)) {}
+ObjectBlocks::ObjectBlocks(const TemplateNode& root, std::vector<ObjectPlaceSize>& sizes)
+    : sizes_(sizes), firstSize_(sizes.size()), nextSize_(sizes.size()) {
+  left_ = measureTree(root, sizes);
+}
+
+ObjectBlocks::~ObjectBlocks() { sizes_.resize(firstSize_); }
 
 bool ObjectBlocks::placed(const ComponentSpec& spec) {
   // A type needing more than the blocks' alignment gets its own allocation.
@@ -110,7 +111,7 @@ Component& ObjectBlocks::build(const ComponentSpec& spec, char* at) {
 }
 
 ObjectBlocks::Place ObjectBlocks::take(const TemplateNode& node) {
-  const auto [components, bytes] = placeSize(node);
+  const auto [components, bytes] = sizes_[nextSize_++];
   if (static_cast<size_t>(end_ - next_) < bytes) {
     const size_t size = std::max(bytes, std::min(left_, kBlockBytes));
     block_ = newBlock(size);

@@ -263,7 +263,7 @@ GameObject& Scene::createObject(std::string_view name, Transform* parent) {
 }
 
 GameObject& Scene::buildTree(const TemplateNode& root, std::vector<std::pair<const ComponentSpec*, Component*>>& specs) {
-  ObjectBlocks blocks(root);
+  ObjectBlocks blocks(root, placeSizes_);
   return buildNode(root, nullptr, specs, blocks);
 }
 
@@ -344,11 +344,9 @@ GameObject& Scene::instantiate(const Template& t, const Vec3& position, const Qu
 }
 
 void Scene::goLive(GameObject& root) {
-  const size_t first = subtreeScratch_.size();
-  collectSubtree(root, subtreeScratch_);
-  for (size_t i = first; i < subtreeScratch_.size(); ++i) subtreeScratch_[i]->live_ = true;
-  subtreeScratch_.resize(first);
-  updateActive(root);
+  // Every object of the instance is live before any of its hooks run.
+  Transform* p = root.transform_.parent_;
+  applyActive(root, !p || p->gameObject().activeInHierarchy_, true);
 }
 
 void Scene::collectSubtree(GameObject& o, std::vector<GameObject*>& out) {
@@ -361,12 +359,12 @@ void Scene::updateActive(GameObject& o) {
   applyActive(o, !p || p->gameObject().activeInHierarchy_);
 }
 
-void Scene::applyActive(GameObject& o, bool parentActive) {
+void Scene::applyActive(GameObject& o, bool parentActive, bool goingLive) {
   // Every flag of the subtree changes first, so that the hooks see the whole branch in its new state.
   // The changed objects go at the end of one list that every call shares (a hook may switch objects
   // too), so that switching allocates nothing once the list has grown.
   const size_t begin = activeScratch_.size();
-  markActive(o, parentActive, activeScratch_);
+  markActive(o, parentActive, activeScratch_, goingLive);
   const size_t end = activeScratch_.size();
   struct Trim {
     std::vector<GameObject*>& list;
@@ -390,14 +388,15 @@ void Scene::applyActive(GameObject& o, bool parentActive) {
   }
 }
 
-void Scene::markActive(GameObject& o, bool parentActive, std::vector<GameObject*>& changed) {
+void Scene::markActive(GameObject& o, bool parentActive, std::vector<GameObject*>& changed, bool goingLive) {
+  if (goingLive) o.live_ = true;
   const bool now = o.live_ && !o.dying_ && o.activeSelf_ && parentActive;
   if (now != o.activeInHierarchy_) {
     o.activeInHierarchy_ = now;
     ++hierarchyVersion_;
     changed.push_back(&o);
   }
-  for (Transform* c : o.transform_.children_) markActive(c->gameObject(), now, changed);
+  for (Transform* c : o.transform_.children_) markActive(c->gameObject(), now, changed, goingLive);
 }
 
 void Scene::enableComponent(Component& c) {
