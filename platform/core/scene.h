@@ -517,6 +517,9 @@ class Scene {
   GameObject* findByHandle(Handle h) const;
   void removeDying();
   void releaseLeaving(size_t count);
+  // Room in the scene's own lists for an instance of this size built beside what lives, and for
+  // what lives going (keepRoomFor).
+  void reserveListsFor(size_t objects, size_t components, size_t behaviours);
   GameObject& buildNode(const TemplateNode& node, Transform* parent, std::vector<std::pair<const ComponentSpec*, Component*>>& specs,
                         ObjectBlocks& blocks);
   GameObject& buildTree(const TemplateNode& root, std::vector<std::pair<const ComponentSpec*, Component*>>& specs);

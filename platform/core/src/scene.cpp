@@ -617,6 +617,14 @@ void Scene::releaseLeaving(size_t count) {
   }
 }
 
+void Scene::reserveListsFor(size_t objects, size_t components, size_t behaviours) {
+  objects_.reserve(objects_.size() + objects);
+  leaving_.reserve(leaving_.size() + objects);
+  behaviours_.reserve(behaviours_.size() + behaviours);
+  toStart_.reserve(toStart_.size() + behaviours);
+  handles::reserve(objects + components);
+}
+
 void Scene::clearForSceneLoad() {
   std::vector<GameObject*> roots;
   for (auto& o : objects_)
