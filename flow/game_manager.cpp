@@ -52,6 +52,15 @@ void GameManager::describe(Describer<GameManager>& d) {
       .op("MoreGames", &GameManager::MoreGames);
 }
 
+// The first level is read while the game scene is made, so that its build frame only makes it.
+void GameManager::onCreate() {
+  Resources* resources = engine().resources();
+  if (!resources) return;
+  resources->readAhead(levelTemplatePath(keys::readCounter(engine().store(), keys::Level)));
+  while (resources->stepAhead()) {
+  }
+}
+
 void GameManager::onStart() {
   engine().clock().setTargetFrameRate(60);
   uIManager = scene().findObjectOfType<UIManager>();

@@ -29,6 +29,7 @@ class GameManager : public Behaviour {
   std::string RateUsAddress;
   std::string MoreGamesAddress;
 
+  void onCreate() override;
   void onStart() override;
   void onDestroy() override;
 
