@@ -67,6 +67,7 @@ void GameManager::onStart() {
   uIManager->ShowStartScreen();
   listenForSkips();
   uIManager->winShown.add<&GameManager::prepareNextLevel>(this);
+  uIManager->loseShown.add<&GameManager::prepareRetry>(this);
   GenerateLevels();
 }
 
@@ -168,6 +169,11 @@ void GameManager::prepareNextLevel() {
   // The next level is built while this one still lives: its objects' memory is readied now.
   if (level) scene().keepRoomFor(level->gameObject());
   if (auto* physics = engine().module<PhysicsWorld>(); physics && level) physics->keepRoomFor(level->gameObject());
+}
+
+void GameManager::prepareRetry() {
+  // A retry, too, builds its level while the lost one still lives.
+  if (level) scene().keepRoomFor(level->gameObject());
 }
 
 void GameManager::showLevelLabel() {
