@@ -4,10 +4,12 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 
 #include "platform/bindings/bullet/bullet_world.h"
+#include "platform/core/allocations.h"
 
 namespace bd::bullet {
 
@@ -36,28 +38,91 @@ constexpr float kTile = kBoxTileLength;
 
 using Cells = std::array<int, 3>;
 
+constexpr size_t rounded(size_t bytes, size_t align) { return (bytes + align - 1) / align * align; }
+
+// The tiles, their tree's nodes and the header of a grid come in one block. The last grid to go
+// leaves its block for the next one once room was asked for: a level's ground is made while the
+// old one still lives, and a block of fresh pages would be faulted in during its build frame.
+class TileRoom {
+ public:
+  // The Bullet types inside want 16 bytes, more than some C libraries' allocations promise.
+  static constexpr std::align_val_t kAlignment{16};
+
+  static size_t bytesFor(int tiles);
+  // A block of at least `bytes`, and the bytes it has.
+  static void* take(size_t bytes, size_t& has) {
+    Kept& k = kept();
+    if (k.block && k.bytes >= bytes) {
+      has = k.bytes;
+      return std::exchange(k.block, nullptr);
+    }
+    has = bytes;
+    return ::operator new(bytes, kAlignment);
+  }
+  static void give(void* block, size_t bytes) {
+    Kept& k = kept();
+    if (!k.block && k.wanted > 0 && bytes >= k.wanted) {
+      k.block = block;
+      k.bytes = bytes;
+      return;
+    }
+    ::operator delete(block, kAlignment);
+  }
+  // Keeps a block, its pages already touched, for a grid of up to `tiles` tiles.
+  static void keepFor([[maybe_unused]] int tiles) {
+#if !defined(BD_ADDRESS_SANITIZER)  // the sanitizer should see every block come and go
+    Kept& k = kept();
+    k.wanted = std::max(k.wanted, bytesFor(tiles));
+    if (k.block && k.bytes >= k.wanted) return;
+    if (k.block) ::operator delete(std::exchange(k.block, nullptr), kAlignment);
+    auto* memory = static_cast<char*>(::operator new(k.wanted, kAlignment));
+    // One write a page brings the page in now, in a frame with time to spare.
+    for (size_t at = 0; at < k.wanted; at += 4096) memory[at] = 0;
+    k.block = memory;
+    k.bytes = k.wanted;
+#endif
+  }
+
+ private:
+  struct Kept {
+    void* block = nullptr;
+    size_t bytes = 0;
+    size_t wanted = 0;  // no block is kept until room is asked for
+  };
+  // Plain data, so never destroyed: a ground may still go while the process exits.
+  static Kept& kept() {
+    static Kept k;
+    return k;
+  }
+};
+
 // A grid of equal tiles and the balanced tree over them. It never changes once made, so every box
 // of its size shares it: a retried level's ground, made while the old one still lives, costs
 // nothing and touches no new memory.
 class Tiles {
  public:
-  // The tiles and their tree's nodes in one allocation, the nodes right after the tiles' header.
   static Tiles* make(const btVector3& half, const Cells& cells);
-  // The Bullet types inside want 16 bytes, more than some C libraries' allocations promise.
-  static constexpr std::align_val_t kAlignment{16};
   void use() { ++users_; }
   void leave() {
     if (--users_ > 0) return;
+    const size_t bytes = bytes_;
     this->~Tiles();
-    ::operator delete(static_cast<void*>(this), kAlignment);
+    TileRoom::give(this, bytes);
   }
   bool fits(const btVector3& half, const Cells& cells) const { return cells == cells_ && half == half_; }
 
   int count() const { return count_; }
-  btCompoundShapeChild* children() const { return children_.get(); }
+  btCompoundShapeChild* children() const { return children_; }
   btDbvtNode* root() const { return root_; }
   const btVector3& low() const { return low_; }
   const btVector3& high() const { return high_; }
+
+  // Where the tiles and the nodes start in their block.
+  static size_t childrenAt() { return rounded(sizeof(Tiles), alignof(btCompoundShapeChild)); }
+  static size_t nodesAt(int tiles) {
+    return rounded(childrenAt() + static_cast<size_t>(tiles) * sizeof(btCompoundShapeChild), alignof(btDbvtNode));
+  }
+  static size_t nodeCount(int tiles) { return static_cast<size_t>(2 * tiles - 1); }
 
  private:
   // The tiles are written straight into the child list: addChildShape's calls per tile cost a
@@ -71,7 +136,7 @@ class Tiles {
     for (int x = 0; x < cells_[0]; ++x)
       for (int y = 0; y < cells_[1]; ++y)
         for (int z = 0; z < cells_[2]; ++z) {
-          btCompoundShapeChild& tile = children_[static_cast<size_t>(index++)];
+          btCompoundShapeChild& tile = *::new (&children_[index++]) btCompoundShapeChild;
           const btVector3 centre = -half_ + size * btVector3(x + 0.5f, y + 0.5f, z + 0.5f);
           tile.m_transform.setIdentity();
           tile.m_transform.setOrigin(centre);
@@ -113,11 +178,13 @@ class Tiles {
     return node;
   }
 
-  Tiles(const btVector3& half, const Cells& cells, btDbvtNode* nodes)
-      : tile_(btVector3(half.x() / cells[0], half.y() / cells[1], half.z() / cells[2])), half_(half), cells_(cells), nodes_(nodes) {
+  Tiles(const btVector3& half, const Cells& cells, size_t bytes)
+      : tile_(btVector3(half.x() / cells[0], half.y() / cells[1], half.z() / cells[2])), half_(half), cells_(cells), bytes_(bytes) {
     count_ = cells[0] * cells[1] * cells[2];
     extent_ = tile_.getHalfExtentsWithMargin();
-    children_.reset(new btCompoundShapeChild[static_cast<size_t>(count_)]);
+    char* block = reinterpret_cast<char*>(this);
+    children_ = reinterpret_cast<btCompoundShapeChild*>(block + childrenAt());
+    nodes_ = reinterpret_cast<btDbvtNode*>(block + nodesAt(count_));
     place();
     root_ = build({0, 0, 0}, cells_, nullptr);  // the nodes are left unset until build() writes each
   }
@@ -127,19 +194,21 @@ class Tiles {
   Cells cells_;
   int count_ = 0;
   int users_ = 0;
-  std::unique_ptr<btCompoundShapeChild[]> children_;
-  btDbvtNode* nodes_;
+  size_t bytes_;
+  btCompoundShapeChild* children_ = nullptr;
+  btDbvtNode* nodes_ = nullptr;
   size_t usedNodes_ = 0;
   btDbvtNode* root_ = nullptr;
   btVector3 low_;
   btVector3 high_;
 };
 
+size_t TileRoom::bytesFor(int tiles) { return Tiles::nodesAt(tiles) + Tiles::nodeCount(tiles) * sizeof(btDbvtNode); }
+
 Tiles* Tiles::make(const btVector3& half, const Cells& cells) {
-  constexpr size_t nodesAt = (sizeof(Tiles) + alignof(btDbvtNode) - 1) / alignof(btDbvtNode) * alignof(btDbvtNode);
-  const size_t nodes = static_cast<size_t>(2 * cells[0] * cells[1] * cells[2] - 1);
-  void* memory = ::operator new(nodesAt + nodes * sizeof(btDbvtNode), kAlignment);
-  return ::new (memory) Tiles(half, cells, reinterpret_cast<btDbvtNode*>(static_cast<char*>(memory) + nodesAt));
+  size_t has = 0;
+  void* memory = TileRoom::take(TileRoom::bytesFor(cells[0] * cells[1] * cells[2]), has);
+  return ::new (memory) Tiles(half, cells, has);
 }
 
 // A compound of tiles whose child list and tree are its tiles', not its own: Bullet only reads
@@ -165,6 +234,7 @@ class TiledBox : public btCompoundShape {
     if (next_) next_->previous_ = this;
     live() = this;
   }
+  int tiles() const { return tiles_->count(); }
   ~TiledBox() override {
     if (previous_)
       previous_->next_ = next_;
@@ -208,6 +278,12 @@ std::unique_ptr<btCollisionShape> makeBox(const Vec3& half) {
 constexpr float kMinSize = 0.001f;
 Vec3 boxHalf(const ColliderShape& s, const Vec3& scale) { return glm::max(glm::abs(s.size) * glm::abs(scale) * 0.5f, Vec3(kMinSize)); }
 }  // namespace
+
+void keepRoomLike(const btCollisionShape& shape) {
+  const auto* tiled = dynamic_cast<const TiledBox*>(&shape);
+  // The next level's ground is a little larger than this one as often as not.
+  if (tiled) TileRoom::keepFor(tiled->tiles() + tiled->tiles() / 8);
+}
 
 bool resizeBoxInPlace(btCollisionShape& shape, const ColliderShape& s, const Vec3& scale) {
   if (s.kind != ColliderShape::Kind::Box || shape.getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
