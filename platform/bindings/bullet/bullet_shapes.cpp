@@ -101,7 +101,8 @@ class TileRoom {
 // nothing and touches no new memory.
 class Tiles {
  public:
-  static Tiles* make(const btVector3& half, const Cells& cells);
+  // A grid like `like` (its cells, any size; may be null) takes the shape of its tree from it.
+  static Tiles* make(const btVector3& half, const Cells& cells, const Tiles* like);
   void use() { ++users_; }
   void leave() {
     if (--users_ > 0) return;
@@ -110,6 +111,7 @@ class Tiles {
     TileRoom::give(this, bytes);
   }
   bool fits(const btVector3& half, const Cells& cells) const { return cells == cells_ && half == half_; }
+  const Cells& cells() const { return cells_; }
 
   int count() const { return count_; }
   btCompoundShapeChild* children() const { return children_; }
@@ -178,7 +180,35 @@ class Tiles {
     return node;
   }
 
-  Tiles(const btVector3& half, const Cells& cells, size_t bytes)
+  // The next level's ground often has as many tiles as the old one, which still lives: its tree
+  // has the same shape, so only the bounds are worked out again, each node's after its children's
+  // (build() numbers a node before its children).
+  void copyTree(const Tiles& like) {
+    const btDbvtNode* from = like.nodes_;
+    // The same place in this grid's nodes as `n` has in the other's.
+    const std::ptrdiff_t shift = reinterpret_cast<const char*>(nodes_) - reinterpret_cast<const char*>(from);
+    const auto moved = [shift](const btDbvtNode* n) { return reinterpret_cast<btDbvtNode*>(const_cast<char*>(reinterpret_cast<const char*>(n)) + shift); };
+    for (size_t i = nodeCount(count_); i-- > 0;) {
+      const btDbvtNode& source = from[i];
+      btDbvtNode& node = nodes_[i];
+      node.parent = source.parent ? moved(source.parent) : nullptr;
+      if (source.isleaf()) {
+        btCompoundShapeChild& child = children_[reinterpret_cast<size_t>(source.data)];
+        const btVector3& centre = child.m_transform.getOrigin();
+        node.volume = btDbvtVolume::FromMM(centre - extent_, centre + extent_);
+        node.childs[1] = nullptr;
+        node.data = source.data;
+        child.m_node = &node;
+      } else {
+        node.childs[0] = moved(source.childs[0]);
+        node.childs[1] = moved(source.childs[1]);
+        Merge(node.childs[0]->volume, node.childs[1]->volume, node.volume);
+      }
+    }
+    root_ = moved(like.root_);
+  }
+
+  Tiles(const btVector3& half, const Cells& cells, size_t bytes, const Tiles* like)
       : tile_(btVector3(half.x() / cells[0], half.y() / cells[1], half.z() / cells[2])), half_(half), cells_(cells), bytes_(bytes) {
     count_ = cells[0] * cells[1] * cells[2];
     extent_ = tile_.getHalfExtentsWithMargin();
@@ -186,7 +216,10 @@ class Tiles {
     children_ = reinterpret_cast<btCompoundShapeChild*>(block + childrenAt());
     nodes_ = reinterpret_cast<btDbvtNode*>(block + nodesAt(count_));
     place();
-    root_ = build({0, 0, 0}, cells_, nullptr);  // the nodes are left unset until build() writes each
+    if (like)
+      copyTree(*like);
+    else
+      root_ = build({0, 0, 0}, cells_, nullptr);  // the nodes are left unset until build() writes each
   }
   btBoxShape tile_;
   btVector3 half_;
@@ -205,10 +238,10 @@ class Tiles {
 
 size_t TileRoom::bytesFor(int tiles) { return Tiles::nodesAt(tiles) + Tiles::nodeCount(tiles) * sizeof(btDbvtNode); }
 
-Tiles* Tiles::make(const btVector3& half, const Cells& cells) {
+Tiles* Tiles::make(const btVector3& half, const Cells& cells, const Tiles* like) {
   size_t has = 0;
   void* memory = TileRoom::take(TileRoom::bytesFor(cells[0] * cells[1] * cells[2]), has);
-  return ::new (memory) Tiles(half, cells, has);
+  return ::new (memory) Tiles(half, cells, has, like);
 }
 
 // A compound of tiles whose child list and tree are its tiles', not its own: Bullet only reads
@@ -218,9 +251,14 @@ class TiledBox : public btCompoundShape {
  public:
   TiledBox(const btVector3& half, int nx, int ny, int nz) : btCompoundShape(false, 0) {
     const Cells cells{{nx, ny, nz}};
-    for (const TiledBox* b = live(); b && !tiles_; b = b->next_)
-      if (b->tiles_->fits(half, cells)) tiles_ = b->tiles_;
-    if (!tiles_) tiles_ = Tiles::make(half, cells);
+    const Tiles* like = nullptr;
+    for (const TiledBox* b = live(); b && !tiles_; b = b->next_) {
+      if (b->tiles_->fits(half, cells))
+        tiles_ = b->tiles_;
+      else if (b->tiles_->cells() == cells)
+        like = b->tiles_;
+    }
+    if (!tiles_) tiles_ = Tiles::make(half, cells, like);
     tiles_->use();
     const int count = tiles_->count();
     m_children.initializeFromBuffer(tiles_->children(), count, count);

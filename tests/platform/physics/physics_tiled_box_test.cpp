@@ -114,7 +114,7 @@ TEST_P(TiledBox, ABoxMadeBesideOneOfItsSizeIsTheOneBuiltAfresh) {
   std::unique_ptr<btCollisionShape> second = bullet::makeShape(box, c.scale);
   auto& copy = static_cast<btCompoundShape&>(*second);
   EXPECT_EQ(contents(copy), fresh);
-  // A box a little longer, made beside them, has tiles of its own.
+  // A box a little longer, made beside them, has tiles of its own, on a tree of the same shape.
   ColliderShape longer = box;
   longer.size.x *= 1.01f;
   std::unique_ptr<btCollisionShape> beside = bullet::makeShape(longer, c.scale);
