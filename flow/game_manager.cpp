@@ -7,6 +7,7 @@
 #include "platform/animation/animation.h"
 #include "platform/core/log.h"
 #include "platform/input/device.h"
+#include "platform/physics/physics.h"
 #include "platform/engine.h"
 #include "platform/render/rendering.h"
 #include "screens/ui_manager.h"
@@ -51,12 +52,22 @@ void GameManager::describe(Describer<GameManager>& d) {
       .op("MoreGames", &GameManager::MoreGames);
 }
 
+// The first level is read while the game scene is made, so that its build frame only makes it.
+void GameManager::onCreate() {
+  Resources* resources = engine().resources();
+  if (!resources) return;
+  resources->readAhead(levelTemplatePath(keys::readCounter(engine().store(), keys::Level)));
+  while (resources->stepAhead()) {
+  }
+}
+
 void GameManager::onStart() {
   engine().clock().setTargetFrameRate(60);
   uIManager = scene().findObjectOfType<UIManager>();
   uIManager->ShowStartScreen();
   listenForSkips();
   uIManager->winShown.add<&GameManager::prepareNextLevel>(this);
+  uIManager->loseShown.add<&GameManager::prepareRetry>(this);
   GenerateLevels();
 }
 
@@ -156,6 +167,12 @@ void GameManager::prepareNextLevel() {
   const int next = keys::levelInCycle(keys::saturatingAdd(engine().store().getInt(keys::Level), 1));
   if (resources) resources->readAhead(levelTemplatePath(next));
   // The next level is built while this one still lives: its objects' memory is readied now.
+  if (level) scene().keepRoomFor(level->gameObject());
+  if (auto* physics = engine().module<PhysicsWorld>(); physics && level) physics->keepRoomFor(level->gameObject());
+}
+
+void GameManager::prepareRetry() {
+  // A retry, too, builds its level while the lost one still lives.
   if (level) scene().keepRoomFor(level->gameObject());
 }
 

@@ -29,12 +29,15 @@ class GameManager : public Behaviour {
   std::string RateUsAddress;
   std::string MoreGamesAddress;
 
+  void onCreate() override;
   void onStart() override;
   void onDestroy() override;
 
   void GenerateLevels();
   // Reads the level that the next level build will make ahead of it (the win screen is open).
   void prepareNextLevel();
+  // Readies memory for building the level again (the lose screen is open).
+  void prepareRetry();
   void StartGame();
   void TapFunction();
   void NextLevel();

@@ -33,9 +33,14 @@ class LevelResources : public Resources {
  public:
   int missing = 0;
   std::string readingAhead;  // the template asked to be read ahead, until a stop
+  std::vector<std::string> aheadSteps;  // what each step of the reading ahead was asked to read
 
   void readAhead(const std::string& path) override { readingAhead = path; }
   void stopReadingAhead() override { readingAhead.clear(); }
+  bool stepAhead() override {
+    if (!readingAhead.empty()) aheadSteps.push_back(readingAhead);
+    return false;
+  }
 
   TemplatePtr loadTemplate(const std::string& path) override {
     const int n = numberAfter(path, "Levels/Level ");

@@ -152,6 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
                                     "Levels/Level 21", 99}),
     [](const ::testing::TestParamInfo<ReadAheadCase>& i) { return std::string(i.param.name); });
 
+TEST_F(GameManagerTest, MakingTheGameReadsTheStoredLevelBeforeItsFirstBuild) {
+  store().setInt(keys::Level, 7);
+  addGameManager();
+  EXPECT_THAT(resources.aheadSteps, ElementsAre("Levels/Level 8")) << "read as the game is made, frames before its build";
+  frames(2);
+  EXPECT_THAT(builds(), ElementsAre("instantiate template=Levels/Level 8"));
+}
+
 TEST_F(GameManagerTest, TheWinScreenOpeningStartsReadingTheNextLevel) {
   store().setInt(keys::Level, 6);
   start();

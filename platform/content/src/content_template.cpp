@@ -575,7 +575,7 @@ TemplateNode buildNode(const PreparedNode& p) {
   for (const std::shared_ptr<const PreparedComponent>& prepared : p.components) {
     node.components.push_back(ComponentSpec{
         prepared->type->name, prepared->type->create,
-        [prepared](Component& component, InstanceContext&) { configure(*prepared, component); }});
+        [prepared](Component& component, InstanceContext&) { configure(*prepared, component); }, prepared->type->placement});
   }
   node.children.reserve(p.children.size());
   for (const auto& child : p.children) node.children.push_back(buildNode(*child));

@@ -21,11 +21,11 @@ constexpr size_t kHeader = rounded(sizeof(ObjectBlock));
 // and faulted in afresh for every level.
 constexpr size_t kBlockBytes = 64 * 1024;
 
-// Under AddressSanitizer an ended object's place is marked, so that touching it is caught while
-// the rest of its block lives on.
-void markEnded([[maybe_unused]] GameObject* o) {
+// Under AddressSanitizer an ended object's or component's place is marked, so that touching it is
+// caught while the rest of its block lives on.
+void markEnded([[maybe_unused]] void* place, [[maybe_unused]] size_t bytes) {
 #if defined(BD_ADDRESS_SANITIZER)
-  ASAN_POISON_MEMORY_REGION(o, sizeof(GameObject));
+  ASAN_POISON_MEMORY_REGION(place, bytes);
 #endif
 }
 void unmarkBlock([[maybe_unused]] ObjectBlock* block, [[maybe_unused]] size_t bytes) {
@@ -34,21 +34,23 @@ void unmarkBlock([[maybe_unused]] ObjectBlock* block, [[maybe_unused]] size_t by
 #endif
 }
 
-size_t componentsMade(const TemplateNode& node) {
-  size_t made = 0;
-  for (const ComponentSpec& spec : node.components)
-    if (spec.create) ++made;
-  return made;
+ObjectPlaceSize placeSize(const TemplateNode& node) {
+  ObjectPlaceSize size;
+  size_t placedBytes = 0;
+  for (const ComponentSpec& spec : node.components) {
+    if (!spec.create) continue;
+    ++size.components;
+    if (ObjectBlocks::placed(spec)) placedBytes += ObjectBlocks::placedRoom(spec);
+  }
+  size.bytes = rounded(sizeof(GameObject)) + rounded(size.components * sizeof(ComponentPtr)) +
+               rounded(node.children.size() * sizeof(Transform*)) + placedBytes;
+  return size;
 }
 
-size_t placeBytes(const TemplateNode& node) {
-  return rounded(sizeof(GameObject)) + rounded(componentsMade(node) * sizeof(std::unique_ptr<Component>)) +
-         rounded(node.children.size() * sizeof(Transform*));
-}
-
-size_t treeBytes(const TemplateNode& node) {
-  size_t bytes = placeBytes(node);
-  for (const TemplateNode& child : node.children) bytes += treeBytes(child);
+size_t measureTree(const TemplateNode& node, std::vector<ObjectPlaceSize>& sizes) {
+  sizes.push_back(placeSize(node));
+  size_t bytes = sizes.back().bytes;
+  for (const TemplateNode& child : node.children) bytes += measureTree(child, sizes);
   return bytes;
 }
 // Full blocks kept, already touched, for the next instance of a level's size: it is built while
@@ -63,9 +65,11 @@ KeptBlocks& kept() {
   return k;
 }
 
-ObjectBlock* newBlock(size_t size) {
+// A large instance's last, partly filled block is a kept one too: the next level's would
+// otherwise be fresh memory.
+ObjectBlock* newBlock(size_t size, bool largeInstance) {
   KeptBlocks& k = kept();
-  if (size == kBlockBytes && !k.blocks.empty()) {
+  if (!k.blocks.empty() && (size == kBlockBytes || (largeInstance && size < kBlockBytes))) {
     ObjectBlock* block = k.blocks.back();
     k.blocks.pop_back();
     return block;
@@ -88,22 +92,42 @@ void keepObjectBlocks([[maybe_unused]] size_t count) {
 #endif
 }
 
-ObjectBlocks::ObjectBlocks(const TemplateNode& root) : left_(treeBytes(root)) {}
+ObjectBlocks::ObjectBlocks(const TemplateNode& root, std::vector<ObjectPlaceSize>& sizes)
+    : sizes_(sizes), firstSize_(sizes.size()), nextSize_(sizes.size()) {
+  left_ = measureTree(root, sizes);
+  large_ = left_ > kBlockBytes;
+}
+
+ObjectBlocks::~ObjectBlocks() { sizes_.resize(firstSize_); }
+
+bool ObjectBlocks::placed(const ComponentSpec& spec) {
+  // A type needing more than the blocks' alignment gets its own allocation.
+  return spec.placement.construct && spec.placement.size > 0 && spec.placement.align <= kAlign;
+}
+
+size_t ObjectBlocks::placedRoom(const ComponentSpec& spec) { return rounded(spec.placement.size); }
+
+Component& ObjectBlocks::build(const ComponentSpec& spec, char* at) {
+  Component& c = *spec.placement.construct(at);
+  c.placedBytes_ = static_cast<uint32_t>(placedRoom(spec));
+  return c;
+}
 
 ObjectBlocks::Place ObjectBlocks::take(const TemplateNode& node) {
-  const size_t components = componentsMade(node);
-  const size_t bytes = placeBytes(node);
+  const auto [components, bytes] = sizes_[nextSize_++];
   if (static_cast<size_t>(end_ - next_) < bytes) {
     const size_t size = std::max(bytes, std::min(left_, kBlockBytes));
-    block_ = newBlock(size);
+    block_ = newBlock(size, large_);
     next_ = reinterpret_cast<char*>(block_) + kHeader;
     end_ = next_ + size;
   }
-  Place place{block_, next_, nullptr, components, nullptr, node.children.size()};
+  Place place{block_, next_, nullptr, components, nullptr, node.children.size(), nullptr};
   char* at = next_ + rounded(sizeof(GameObject));
-  place.components = reinterpret_cast<std::unique_ptr<Component>*>(at);
-  at += rounded(components * sizeof(std::unique_ptr<Component>));
+  place.components = reinterpret_cast<ComponentPtr*>(at);
+  at += rounded(components * sizeof(ComponentPtr));
   place.children = reinterpret_cast<Transform**>(at);
+  at += rounded(node.children.size() * sizeof(Transform*));
+  place.componentPlaces = at;
   next_ += bytes;
   left_ -= std::min(left_, bytes);
   ++block_->live;
@@ -113,17 +137,36 @@ ObjectBlocks::Place ObjectBlocks::take(const TemplateNode& node) {
 void Scene::keepRoomFor(GameObject& instance) {
   const size_t first = subtreeScratch_.size();
   collectSubtree(instance, subtreeScratch_);
-  // The full blocks the instance's objects sit in, each counted once.
+  // The blocks the instance's objects sit in, each counted once: the next instance of its size
+  // takes as many, its last one a kept one too.
   std::array<const ObjectBlock*, 64> seen{};
   size_t blocks = 0;
-  for (size_t i = first; i < subtreeScratch_.size() && blocks < seen.size(); ++i) {
-    const ObjectBlock* b = subtreeScratch_[i]->block_;
-    if (!b || b->bytes != kHeader + kBlockBytes) continue;
+  size_t components = 0;
+  size_t behaviours = 0;
+  for (size_t i = first; i < subtreeScratch_.size(); ++i) {
+    const GameObject& o = *subtreeScratch_[i];
+    components += o.components_.size();
+    for (const ComponentPtr& c : o.components_) behaviours += c->behaviour_;
+    const ObjectBlock* b = o.block_;
+    if (!b || b->bytes > kHeader + kBlockBytes || blocks == seen.size()) continue;
     if (std::find(seen.begin(), seen.begin() + static_cast<long>(blocks), b) == seen.begin() + static_cast<long>(blocks))
       seen[blocks++] = b;
   }
+  const size_t objects = subtreeScratch_.size() - first;
   subtreeScratch_.resize(first);
   keepObjectBlocks(blocks);
+  reserveListsFor(objects, components, behaviours);
+}
+
+void ComponentDeleter::operator()(Component* c) const {
+  const size_t placedBytes = c->placedBytes_;
+  if (!placedBytes) {
+    delete c;
+    return;
+  }
+  // Its memory is its object's block's, and goes with that block.
+  c->~Component();
+  markEnded(c, placedBytes);
 }
 
 void ObjectDeleter::operator()(GameObject* o) const {
@@ -133,7 +176,7 @@ void ObjectDeleter::operator()(GameObject* o) const {
     return;
   }
   o->~GameObject();
-  markEnded(o);
+  markEnded(o, sizeof(GameObject));
   if (--block->live == 0) {
     unmarkBlock(block, block->bytes);
     KeptBlocks& k = kept();
