@@ -563,8 +563,9 @@ void configure(const PreparedComponent& prepared, Component& c) {
   }
 }
 
-TemplateNode buildNode(const PreparedNode& p) {
-  TemplateNode node;
+// The node's own pose and components, and a place for each child, which the caller fills in later;
+// what it makes, counted as build budgets count it.
+size_t buildNodeItself(const PreparedNode& p, TemplateNode& node) {
   node.name = p.name;
   node.tag = p.tag;
   node.active = p.active;
@@ -573,13 +574,13 @@ TemplateNode buildNode(const PreparedNode& p) {
   node.scale = p.scale;
   node.components.reserve(p.components.size());
   for (const std::shared_ptr<const PreparedComponent>& prepared : p.components) {
-    node.components.push_back(ComponentSpec{
-        prepared->type->name, prepared->type->create,
-        [prepared](Component& component, InstanceContext&) { configure(*prepared, component); }});
+    // The template keeps the prepared tree alive, so a plain pointer does: it fits in the function.
+    const PreparedComponent* from = prepared.get();
+    node.components.push_back(ComponentSpec{prepared->type->name, prepared->type->create,
+                                            [from](Component& component, InstanceContext&) { configure(*from, component); }});
   }
-  node.children.reserve(p.children.size());
-  for (const auto& child : p.children) node.children.push_back(buildNode(*child));
-  return node;
+  node.children.resize(p.children.size());
+  return 1 + p.components.size() + (p.children.empty() ? 0 : 1);
 }
 
 }  // namespace
@@ -588,6 +589,28 @@ PreparedNode readTemplate(const JsonValue& body, const std::string& file, Templa
   return TemplateReader(file, source).read(body);
 }
 
-Template buildTemplate(const PreparedNode& root, const std::string& path) { return Template{path, buildNode(root)}; }
+TemplateBuilder::TemplateBuilder(std::shared_ptr<const PreparedNode> root, const std::string& path) {
+  made_.path = path;
+  pending_.push_back({root.get(), &made_.root});
+  made_.data = std::move(root);
+}
+
+bool TemplateBuilder::build(size_t budget) {
+  size_t made = 0;
+  while (!pending_.empty() && made < budget) {
+    const Pending next = pending_.back();
+    pending_.pop_back();
+    made += buildNodeItself(*next.from, *next.to);
+    // Children go on top last to first, so the first is built next, as a walk of the tree meets it.
+    for (size_t i = next.from->children.size(); i-- > 0;) pending_.push_back({next.from->children[i].get(), &next.to->children[i]});
+  }
+  return pending_.empty();
+}
+
+Template buildTemplate(std::shared_ptr<const PreparedNode> root, const std::string& path) {
+  TemplateBuilder builder(std::move(root), path);
+  builder.build(SIZE_MAX);
+  return builder.take();
+}
 
 }  // namespace bd

@@ -73,7 +73,29 @@ class TemplateSource : public Resources {
 // as one ContentError, a line per error.
 PreparedNode readTemplate(const JsonValue& body, const std::string& file, TemplateSource& source);
 
-// The engine's template: component factories and field setters over the prepared tree.
-Template buildTemplate(const PreparedNode& root, const std::string& path);
+// The engine's template: component factories and field setters over the prepared tree, which the
+// template keeps (its setters point into it).
+Template buildTemplate(std::shared_ptr<const PreparedNode> root, const std::string& path);
+
+// Builds the engine's template a few objects at a time, so that a template read ahead is made over
+// several frames; what it makes is what buildTemplate makes. It points into itself: not movable.
+class TemplateBuilder {
+ public:
+  TemplateBuilder(std::shared_ptr<const PreparedNode> root, const std::string& path);
+  TemplateBuilder(const TemplateBuilder&) = delete;
+  TemplateBuilder& operator=(const TemplateBuilder&) = delete;
+  // Builds objects until about `budget` lists and setters are made; true once the template is whole.
+  bool build(size_t budget);
+  // The whole template (build has returned true).
+  Template take() { return std::move(made_); }
+
+ private:
+  struct Pending {
+    const PreparedNode* from;
+    TemplateNode* to;  // its place in the parent's children, made with room for all of them
+  };
+  Template made_;
+  std::vector<Pending> pending_;  // depth first, the next on top
+};
 
 }  // namespace bd
