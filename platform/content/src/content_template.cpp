@@ -1,5 +1,6 @@
 #include "platform/content/src/content_template.h"
 
+#include <deque>
 #include <string_view>
 
 #include "platform/content/src/content_values.h"
@@ -563,36 +564,85 @@ void configure(const PreparedComponent& prepared, Component& c) {
   }
 }
 
-// The node's own pose and components, and a place for each child, which the caller fills in later;
-// what it makes, counted as build budgets count it.
-size_t buildNodeItself(const PreparedNode& p, TemplateNode& node) {
-  node.name = p.name;
-  node.tag = p.tag;
-  node.active = p.active;
-  node.position = p.position;
-  node.rotation = quatFromEuler(p.euler);
-  node.scale = p.scale;
-  node.components.reserve(p.components.size());
-  for (const std::shared_ptr<const PreparedComponent>& prepared : p.components) {
-    // The template keeps the prepared tree alive, so a plain pointer does: it fits in the function.
-    const PreparedComponent* from = prepared.get();
-    node.components.push_back(ComponentSpec{prepared->type->name, prepared->type->create,
-                                            [from](Component& component, InstanceContext&) { configure(*from, component); }});
-  }
-  node.children.resize(p.children.size());
-  return 1 + p.components.size() + (p.children.empty() ? 0 : 1);
-}
-
 }  // namespace
 
 PreparedNode readTemplate(const JsonValue& body, const std::string& file, TemplateSource& source) {
   return TemplateReader(file, source).read(body);
 }
 
+// The prepared tree the setters point into, and what component types made once for this template.
+struct TemplateBuilder::Kept {
+  struct Made {
+    const PreparedComponent* from;
+    std::shared_ptr<const void> made;
+  };
+  std::shared_ptr<const PreparedNode> root;
+  std::deque<Made> made;  // stays where it is as it grows: setters point at its entries
+};
+
+namespace {
+// What a type makes once for the template, from a component holding the template's own values
+// (null when it makes nothing, or when a value does not take: each instance then does the work).
+std::shared_ptr<const void> prepareOnce(const PreparedComponent& prepared, const Mat4& world) {
+  try {
+    const std::unique_ptr<Component> configured = prepared.type->create();
+    for (const PreparedField& f : prepared.fields)
+      if (!f.isReference()) f.info->set(*configured, f.value);
+    return prepared.type->prepareForTemplate(*configured, world);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+}  // namespace
+
 TemplateBuilder::TemplateBuilder(std::shared_ptr<const PreparedNode> root, const std::string& path) {
   made_.path = path;
-  pending_.push_back({root.get(), &made_.root});
-  made_.data = std::move(root);
+  pending_.push_back({root.get(), &made_.root, Mat4(1.0f), true});
+  auto kept = std::make_shared<Kept>();
+  kept->root = std::move(root);
+  kept_ = kept.get();
+  made_.data = std::move(kept);
+}
+
+// The node's own pose and components, and a place for each child, built later; what it made, in
+// lists, setters and tables.
+size_t TemplateBuilder::buildNode(const Pending& at) {
+  const PreparedNode& p = *at.from;
+  TemplateNode& node = *at.to;
+  node.name = p.name;
+  node.tag = p.tag;
+  node.active = p.active;
+  node.position = p.position;
+  node.rotation = quatFromEuler(p.euler);
+  node.scale = p.scale;
+  // As the scene places an instance: the root's rotation normalised, its children's as they stand.
+  const Quat rotation = at.root ? glm::normalize(node.rotation) : node.rotation;
+  const Mat4 world =
+      at.parentWorld * (glm::translate(Mat4(1.0f), node.position) * glm::mat4_cast(rotation) * glm::scale(Mat4(1.0f), node.scale));
+  size_t made = 1;
+  node.components.reserve(p.components.size());
+  for (const std::shared_ptr<const PreparedComponent>& prepared : p.components) {
+    // The template keeps the prepared tree alive, so a plain pointer does: it fits in the function.
+    const PreparedComponent* from = prepared.get();
+    std::function<void(Component&, InstanceContext&)> setter = [from](Component& component, InstanceContext&) {
+      configure(*from, component);
+    };
+    if (from->type->prepareForTemplate)
+      if (std::shared_ptr<const void> once = prepareOnce(*from, world)) {
+        const Kept::Made* kept = &kept_->made.emplace_back(Kept::Made{from, std::move(once)});
+        setter = [kept](Component& component, InstanceContext&) {
+          configure(*kept->from, component);
+          kept->from->type->takePrepared(component, kept->made);
+        };
+        made += 24;  // the table and its lists
+      }
+    node.components.push_back(ComponentSpec{from->type->name, from->type->create, std::move(setter)});
+    ++made;
+  }
+  node.children.resize(p.children.size());
+  // Children go on top last to first, so the first is built next, as a walk of the tree meets it.
+  for (size_t i = p.children.size(); i-- > 0;) pending_.push_back({p.children[i].get(), &node.children[i], world, false});
+  return made + (p.children.empty() ? 0 : 1);
 }
 
 bool TemplateBuilder::build(size_t budget) {
@@ -600,9 +650,7 @@ bool TemplateBuilder::build(size_t budget) {
   while (!pending_.empty() && made < budget) {
     const Pending next = pending_.back();
     pending_.pop_back();
-    made += buildNodeItself(*next.from, *next.to);
-    // Children go on top last to first, so the first is built next, as a walk of the tree meets it.
-    for (size_t i = next.from->children.size(); i-- > 0;) pending_.push_back({next.from->children[i].get(), &next.to->children[i]});
+    made += buildNode(next);
   }
   return pending_.empty();
 }

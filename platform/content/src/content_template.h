@@ -93,8 +93,13 @@ class TemplateBuilder {
   struct Pending {
     const PreparedNode* from;
     TemplateNode* to;  // its place in the parent's children, made with room for all of them
+    Mat4 parentWorld;  // the parent's world matrix when the template is placed at its own pose
+    bool root;
   };
+  struct Kept;
+  size_t buildNode(const Pending& at);
   Template made_;
+  Kept* kept_;                    // what the template keeps for its setters (in made_.data)
   std::vector<Pending> pending_;  // depth first, the next on top
 };
 
