@@ -66,6 +66,7 @@ void GameManager::onStart() {
   uIManager->ShowStartScreen();
   listenForSkips();
   uIManager->winShown.add<&GameManager::prepareNextLevel>(this);
+  uIManager->loseShown.add<&GameManager::prepareRetry>(this);
   GenerateLevels();
 }
 
@@ -165,6 +166,11 @@ void GameManager::prepareNextLevel() {
   const int next = keys::levelInCycle(keys::saturatingAdd(engine().store().getInt(keys::Level), 1));
   if (resources) resources->readAhead(levelTemplatePath(next));
   // The next level is built while this one still lives: its objects' memory is readied now.
+  if (level) scene().keepRoomFor(level->gameObject());
+}
+
+void GameManager::prepareRetry() {
+  // A retry, too, builds its level while the lost one still lives.
   if (level) scene().keepRoomFor(level->gameObject());
 }
 

@@ -36,6 +36,8 @@ class GameManager : public Behaviour {
   void GenerateLevels();
   // Reads the level that the next level build will make ahead of it (the win screen is open).
   void prepareNextLevel();
+  // Readies memory for building the level again (the lose screen is open).
+  void prepareRetry();
   void StartGame();
   void TapFunction();
   void NextLevel();

@@ -73,6 +73,7 @@ Sequence UIManager::Lose(float time) {
   detachCamera();
   EnableScreen(*GameOverScreen);
   DisableScreen(*GameWinScreen);
+  loseShown.raise();
 }
 
 void UIManager::DisAbleScrWinLose() {

@@ -41,6 +41,8 @@ class UIManager : public Behaviour {
   Sequence win();
   // Raised as the win screen opens: the next level's build is a claim away.
   Event<> winShown;
+  // Raised as the lose screen opens: a retry builds the level again.
+  Event<> loseShown;
   // The triple claim: shows a rewarded video; its reward, once per win, banks three times the reward.
   void Claim3xfun();
   // Hides the skip control: a won level's reward must not be skipped away.

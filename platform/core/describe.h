@@ -72,6 +72,8 @@ struct TypeInfo {
   std::string name;
   const TypeInfo* base = nullptr;
   std::function<std::unique_ptr<Component>()> create;  // null for abstract types
+  // Builds one in memory the caller gives (an instance's block); empty where create is.
+  ComponentPlacement placement;
   // Makes a component of exactly this type (exactType) fresh again in its own storage: destroyed
   // and default-constructed in place, for the scene's recycled objects. Null where create is.
   void (*renew)(Component&) = nullptr;
@@ -325,6 +327,7 @@ const TypeInfo& describeType(const char* name, const TypeInfo* base) {
   info.behaviour = std::is_base_of_v<Behaviour, C>;
   if constexpr (!std::is_abstract_v<C> && std::is_default_constructible_v<C>) {
     info.create = [] { return std::make_unique<C>(); };
+    info.placement = ComponentPlacement{sizeof(C), alignof(C), [](void* at) -> Component* { return ::new (at) C(); }};
     info.renew = [](Component& c) {
       C& old = static_cast<C&>(c);
       old.~C();

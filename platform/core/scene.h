@@ -27,7 +27,19 @@ class Sequence;
 struct TypeInfo;
 struct TemplateNode;
 struct ObjectBlock;
+struct ObjectPlaceSize;
 class ObjectBlocks;
+
+// Ends a component as it was made: freed when it has its own allocation, only destroyed when it
+// sits in its object's block (which goes with the block's last object). Heap components made with
+// make_unique convert to it.
+struct ComponentDeleter {
+  ComponentDeleter() = default;
+  template <class T>
+  ComponentDeleter(const std::default_delete<T>&) {}
+  void operator()(Component* c) const;
+};
+using ComponentPtr = std::unique_ptr<Component, ComponentDeleter>;
 
 // An allocator for an object's own lists (its children, its components): the first allocation that
 // fits takes the room kept for that list beside the object in its instance's block, so building an
@@ -185,11 +197,15 @@ class Component : public Object {
   friend class Scene;
   friend class GameObject;
   friend class Behaviour;
+  friend class ObjectBlocks;
+  friend struct ComponentDeleter;
   GameObject* owner_ = nullptr;
   bool created_ = false;
   bool enabledCalled_ = false;  // onEnable delivered and not yet matched by onDisable
   bool behaviour_ = false;
   bool retired_ = false;  // gone from the scene; only its memory is left to free
+  // The bytes of its place in its object's block, or 0 when it has its own allocation.
+  uint32_t placedBytes_ = 0;
 };
 
 class Behaviour : public Component {
@@ -243,7 +259,7 @@ class GameObject : public Object {
   T& addComponent(Args&&... args) {
     // A described type made with no arguments may come from the scene's recycled components.
     if constexpr (sizeof...(Args) == 0 && requires { T::staticType(); })
-      if (std::unique_ptr<Component> spare = takeSpareComponent(T::staticType())) {
+      if (ComponentPtr spare = takeSpareComponent(T::staticType())) {
         T& ref = static_cast<T&>(*spare);
         attach(std::move(spare));
         return ref;
@@ -254,7 +270,7 @@ class GameObject : public Object {
     return ref;
   }
   // Adds an already constructed component (content loading builds them by type name).
-  Component& attach(std::unique_ptr<Component> component);
+  Component& attach(ComponentPtr component);
 
   template <class T>
   T* getComponent() const {
@@ -291,7 +307,7 @@ class GameObject : public Object {
     for (Transform* c : transform_.children()) c->gameObject().forEachComponentInChildren<T>(includeInactive, f);
   }
   Component* getComponentByType(const TypeInfo& type) const;
-  using Components = std::vector<std::unique_ptr<Component>, RoomAllocator<std::unique_ptr<Component>>>;
+  using Components = std::vector<ComponentPtr, RoomAllocator<ComponentPtr>>;
   const Components& components() const { return components_; }
 
  private:
@@ -307,9 +323,9 @@ class GameObject : public Object {
       return castOrNull<T>(c);
   }
   void refreshActive(bool parentActive);
-  std::unique_ptr<Component> takeSpareComponent(const TypeInfo& type);
+  ComponentPtr takeSpareComponent(const TypeInfo& type);
   // One of an instance's objects, in its block with the room for its lists.
-  GameObject(Scene& scene, const std::string& name, ObjectBlock& block, Components components, Transform::Children children);
+  GameObject(Scene& scene, const TemplateNode& node, ObjectBlock& block, Components components, Transform::Children children);
 
   Scene* scene_;
   std::string name_;
@@ -333,12 +349,23 @@ class GameObject : public Object {
 
 class InstanceContext;
 
+// What building a component inside its object's block takes: the room and a constructor that
+// makes the component there.
+struct ComponentPlacement {
+  size_t size = 0;
+  size_t align = 0;
+  std::function<Component*(void* at)> construct;  // empty: the component is made by create
+};
+
 struct ComponentSpec {
   std::string type;  // for messages and dumps
   std::function<std::unique_ptr<Component>()> create;
   // Sets the component's fields once every object of the instance exists, so that references
   // inside the template resolve to the new objects.
   std::function<void(Component&, InstanceContext&)> configure;
+  // With it an instance's component is built in the instance's block instead of on its own (a
+  // level has thousands); create is still what makes one alone.
+  ComponentPlacement placement{};
 };
 
 struct TemplateNode {
@@ -482,8 +509,9 @@ class Scene {
   friend class Component;
   friend class Transform;
   void updateActive(GameObject& o);
-  void applyActive(GameObject& o, bool parentActive);
-  void markActive(GameObject& o, bool parentActive, std::vector<GameObject*>& changed);
+  // goingLive: the subtree is a new instance, made live on the same walk.
+  void applyActive(GameObject& o, bool parentActive, bool goingLive = false);
+  void markActive(GameObject& o, bool parentActive, std::vector<GameObject*>& changed, bool goingLive);
   void forgetBehaviour(Behaviour& b);
   // What a component's going does to the rest of the scene, done once: when its object leaves the
   // scene, or by its destructor if it never left.
@@ -513,7 +541,7 @@ class Scene {
   };
   struct ComponentSpares {
     const TypeInfo* type;
-    std::vector<std::unique_ptr<Component>> spares;
+    std::vector<ComponentPtr> spares;
   };
   InstancePool* poolOf(const Template& t);
   GameObject* reuseInstance(InstancePool& pool, std::vector<std::pair<const ComponentSpec*, Component*>>& specs);
@@ -538,6 +566,7 @@ class Scene {
   // Shared by nested calls, each using the range it appended (instantiate, goLive, destroyNow).
   std::vector<GameObject*> subtreeScratch_;
   std::vector<std::pair<const ComponentSpec*, Component*>> specScratch_;
+  std::vector<ObjectPlaceSize> placeSizes_;  // of the instances being built (object_blocks)
   std::vector<InstancePool> pools_;
   std::vector<ComponentSpares> componentSpares_;
   std::vector<ObjectPtr> spareObjects_;

@@ -636,7 +636,7 @@ size_t TemplateBuilder::buildNode(const Pending& at) {
         };
         made += 24;  // the table and its lists
       }
-    node.components.push_back(ComponentSpec{from->type->name, from->type->create, std::move(setter)});
+    node.components.push_back(ComponentSpec{from->type->name, from->type->create, std::move(setter), from->type->placement});
     ++made;
   }
   node.children.resize(p.children.size());

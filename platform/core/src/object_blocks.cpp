@@ -21,11 +21,11 @@ constexpr size_t kHeader = rounded(sizeof(ObjectBlock));
 // and faulted in afresh for every level.
 constexpr size_t kBlockBytes = 64 * 1024;
 
-// Under AddressSanitizer an ended object's place is marked, so that touching it is caught while
-// the rest of its block lives on.
-void markEnded([[maybe_unused]] GameObject* o) {
+// Under AddressSanitizer an ended object's or component's place is marked, so that touching it is
+// caught while the rest of its block lives on.
+void markEnded([[maybe_unused]] void* place, [[maybe_unused]] size_t bytes) {
 #if defined(BD_ADDRESS_SANITIZER)
-  ASAN_POISON_MEMORY_REGION(o, sizeof(GameObject));
+  ASAN_POISON_MEMORY_REGION(place, bytes);
 #endif
 }
 void unmarkBlock([[maybe_unused]] ObjectBlock* block, [[maybe_unused]] size_t bytes) {
@@ -34,21 +34,23 @@ void unmarkBlock([[maybe_unused]] ObjectBlock* block, [[maybe_unused]] size_t by
 #endif
 }
 
-size_t componentsMade(const TemplateNode& node) {
-  size_t made = 0;
-  for (const ComponentSpec& spec : node.components)
-    if (spec.create) ++made;
-  return made;
+ObjectPlaceSize placeSize(const TemplateNode& node) {
+  ObjectPlaceSize size;
+  size_t placedBytes = 0;
+  for (const ComponentSpec& spec : node.components) {
+    if (!spec.create) continue;
+    ++size.components;
+    if (ObjectBlocks::placed(spec)) placedBytes += ObjectBlocks::placedRoom(spec);
+  }
+  size.bytes = rounded(sizeof(GameObject)) + rounded(size.components * sizeof(ComponentPtr)) +
+               rounded(node.children.size() * sizeof(Transform*)) + placedBytes;
+  return size;
 }
 
-size_t placeBytes(const TemplateNode& node) {
-  return rounded(sizeof(GameObject)) + rounded(componentsMade(node) * sizeof(std::unique_ptr<Component>)) +
-         rounded(node.children.size() * sizeof(Transform*));
-}
-
-size_t treeBytes(const TemplateNode& node) {
-  size_t bytes = placeBytes(node);
-  for (const TemplateNode& child : node.children) bytes += treeBytes(child);
+size_t measureTree(const TemplateNode& node, std::vector<ObjectPlaceSize>& sizes) {
+  sizes.push_back(placeSize(node));
+  size_t bytes = sizes.back().bytes;
+  for (const TemplateNode& child : node.children) bytes += measureTree(child, sizes);
   return bytes;
 }
 // Full blocks kept, already touched, for the next instance of a level's size: it is built while
@@ -88,22 +90,41 @@ void keepObjectBlocks([[maybe_unused]] size_t count) {
 #endif
 }
 
-ObjectBlocks::ObjectBlocks(const TemplateNode& root) : left_(treeBytes(root)) {}
+ObjectBlocks::ObjectBlocks(const TemplateNode& root, std::vector<ObjectPlaceSize>& sizes)
+    : sizes_(sizes), firstSize_(sizes.size()), nextSize_(sizes.size()) {
+  left_ = measureTree(root, sizes);
+}
+
+ObjectBlocks::~ObjectBlocks() { sizes_.resize(firstSize_); }
+
+bool ObjectBlocks::placed(const ComponentSpec& spec) {
+  // A type needing more than the blocks' alignment gets its own allocation.
+  return spec.placement.construct && spec.placement.size > 0 && spec.placement.align <= kAlign;
+}
+
+size_t ObjectBlocks::placedRoom(const ComponentSpec& spec) { return rounded(spec.placement.size); }
+
+Component& ObjectBlocks::build(const ComponentSpec& spec, char* at) {
+  Component& c = *spec.placement.construct(at);
+  c.placedBytes_ = static_cast<uint32_t>(placedRoom(spec));
+  return c;
+}
 
 ObjectBlocks::Place ObjectBlocks::take(const TemplateNode& node) {
-  const size_t components = componentsMade(node);
-  const size_t bytes = placeBytes(node);
+  const auto [components, bytes] = sizes_[nextSize_++];
   if (static_cast<size_t>(end_ - next_) < bytes) {
     const size_t size = std::max(bytes, std::min(left_, kBlockBytes));
     block_ = newBlock(size);
     next_ = reinterpret_cast<char*>(block_) + kHeader;
     end_ = next_ + size;
   }
-  Place place{block_, next_, nullptr, components, nullptr, node.children.size()};
+  Place place{block_, next_, nullptr, components, nullptr, node.children.size(), nullptr};
   char* at = next_ + rounded(sizeof(GameObject));
-  place.components = reinterpret_cast<std::unique_ptr<Component>*>(at);
-  at += rounded(components * sizeof(std::unique_ptr<Component>));
+  place.components = reinterpret_cast<ComponentPtr*>(at);
+  at += rounded(components * sizeof(ComponentPtr));
   place.children = reinterpret_cast<Transform**>(at);
+  at += rounded(node.children.size() * sizeof(Transform*));
+  place.componentPlaces = at;
   next_ += bytes;
   left_ -= std::min(left_, bytes);
   ++block_->live;
@@ -126,6 +147,17 @@ void Scene::keepRoomFor(GameObject& instance) {
   keepObjectBlocks(blocks);
 }
 
+void ComponentDeleter::operator()(Component* c) const {
+  const size_t placedBytes = c->placedBytes_;
+  if (!placedBytes) {
+    delete c;
+    return;
+  }
+  // Its memory is its object's block's, and goes with that block.
+  c->~Component();
+  markEnded(c, placedBytes);
+}
+
 void ObjectDeleter::operator()(GameObject* o) const {
   ObjectBlock* block = o->block_;
   if (!block) {
@@ -133,7 +165,7 @@ void ObjectDeleter::operator()(GameObject* o) const {
     return;
   }
   o->~GameObject();
-  markEnded(o);
+  markEnded(o, sizeof(GameObject));
   if (--block->live == 0) {
     unmarkBlock(block, block->bytes);
     KeptBlocks& k = kept();

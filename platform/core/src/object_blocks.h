@@ -4,6 +4,7 @@
 // allocations of a level's build and of the frees when it goes.
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "platform/core/scene.h"
 
@@ -16,23 +17,44 @@ struct ObjectBlock {
   size_t bytes = 0;  // the whole block, this header included
 };
 
+// What one object takes in its block: itself, its two lists and the components built there.
+struct ObjectPlaceSize {
+  size_t components = 0;  // made, in the block or not
+  size_t bytes = 0;
+};
+
 // Hands out the places of an instance's objects in creation order, block after block, the blocks
 // sized from the template up front.
 class ObjectBlocks {
  public:
-  explicit ObjectBlocks(const TemplateNode& root);
+  // Each object's size is measured once, in the order take() is called (each node, then its
+  // children): the sizes go at the end of `sizes`, a list builds nested in one another share, and
+  // are dropped with this.
+  ObjectBlocks(const TemplateNode& root, std::vector<ObjectPlaceSize>& sizes);
+  ~ObjectBlocks();
+  ObjectBlocks(const ObjectBlocks&) = delete;
+  ObjectBlocks& operator=(const ObjectBlocks&) = delete;
   struct Place {
     ObjectBlock* block;
     void* object;
-    std::unique_ptr<Component>* components;
+    ComponentPtr* components;
     size_t componentRoom;
     Transform** children;
     size_t childRoom;
+    char* componentPlaces;  // where the components built in the block go, one after the other
   };
   Place take(const TemplateNode& node);
+  // Whether the spec's component is built in the block, at the next of its object's component places.
+  static bool placed(const ComponentSpec& spec);
+  // Builds it there: the room it takes is placedRoom(spec).
+  static Component& build(const ComponentSpec& spec, char* at);
+  static size_t placedRoom(const ComponentSpec& spec);
 
  private:
-  size_t left_;  // bytes the instance's objects not yet placed take
+  std::vector<ObjectPlaceSize>& sizes_;
+  size_t firstSize_;
+  size_t nextSize_;
+  size_t left_ = 0;  // bytes the instance's objects not yet placed take
   ObjectBlock* block_ = nullptr;
   char* next_ = nullptr;
   char* end_ = nullptr;

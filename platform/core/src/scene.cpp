@@ -166,8 +166,15 @@ void Behaviour::stopAllSequences() { engine().sequences().stopAll(*this); }
 
 GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(*this) {}
 
-GameObject::GameObject(Scene& scene, const std::string& name, ObjectBlock& block, Components components, Transform::Children children)
-    : scene_(&scene), name_(name), transform_(*this, std::move(children)), components_(std::move(components)), block_(&block) {}
+GameObject::GameObject(Scene& scene, const TemplateNode& node, ObjectBlock& block, Components components, Transform::Children children)
+    : scene_(&scene),
+      name_(node.name),
+      tag_(node.tag),
+      transform_(*this, std::move(children)),
+      components_(std::move(components)),
+      block_(&block),
+      activeSelf_(node.active),
+      node_(&node) {}
 
 GameObject::~GameObject() = default;
 
@@ -185,7 +192,7 @@ void GameObject::setActive(bool on) {
   scene_->updateActive(*this);
 }
 
-Component& GameObject::attach(std::unique_ptr<Component> component) {
+Component& GameObject::attach(ComponentPtr component) {
   Component& c = *component;
   c.owner_ = this;
   components_.push_back(std::move(component));
@@ -256,7 +263,7 @@ GameObject& Scene::createObject(std::string_view name, Transform* parent) {
 }
 
 GameObject& Scene::buildTree(const TemplateNode& root, std::vector<std::pair<const ComponentSpec*, Component*>>& specs) {
-  ObjectBlocks blocks(root);
+  ObjectBlocks blocks(root, placeSizes_);
   return buildNode(root, nullptr, specs, blocks);
 }
 
@@ -265,12 +272,9 @@ GameObject& Scene::buildNode(const TemplateNode& node, Transform* parent,
   ++hierarchyVersion_;
   const ObjectBlocks::Place place = blocks.take(node);
   objects_.push_back(ObjectPtr(::new (place.object) GameObject(
-      *this, node.name, *place.block, GameObject::Components(RoomAllocator(place.components, place.componentRoom)),
+      *this, node, *place.block, GameObject::Components(RoomAllocator(place.components, place.componentRoom)),
       Transform::Children(RoomAllocator(place.children, place.childRoom)))));
   GameObject& o = *objects_.back();
-  o.node_ = &node;
-  o.tag_ = node.tag;
-  o.activeSelf_ = node.active;
   o.transform_.localPosition_ = node.position;
   o.transform_.localRotation_ = node.rotation;
   o.transform_.localScale_ = node.scale;
@@ -279,9 +283,17 @@ GameObject& Scene::buildNode(const TemplateNode& node, Transform* parent,
     parent->children_.push_back(&o.transform_);
   }
   o.components_.reserve(place.componentRoom);
+  char* componentPlace = place.componentPlaces;
   for (const ComponentSpec& spec : node.components) {
     if (!spec.create) continue;
-    Component& c = o.attach(spec.create());
+    ComponentPtr made;
+    if (ObjectBlocks::placed(spec)) {
+      made.reset(&ObjectBlocks::build(spec, componentPlace));
+      componentPlace += ObjectBlocks::placedRoom(spec);
+    } else {
+      made = spec.create();
+    }
+    Component& c = o.attach(std::move(made));
     specs.emplace_back(&spec, &c);
   }
   o.transform_.children_.reserve(place.childRoom);
@@ -332,11 +344,9 @@ GameObject& Scene::instantiate(const Template& t, const Vec3& position, const Qu
 }
 
 void Scene::goLive(GameObject& root) {
-  const size_t first = subtreeScratch_.size();
-  collectSubtree(root, subtreeScratch_);
-  for (size_t i = first; i < subtreeScratch_.size(); ++i) subtreeScratch_[i]->live_ = true;
-  subtreeScratch_.resize(first);
-  updateActive(root);
+  // Every object of the instance is live before any of its hooks run.
+  Transform* p = root.transform_.parent_;
+  applyActive(root, !p || p->gameObject().activeInHierarchy_, true);
 }
 
 void Scene::collectSubtree(GameObject& o, std::vector<GameObject*>& out) {
@@ -349,12 +359,12 @@ void Scene::updateActive(GameObject& o) {
   applyActive(o, !p || p->gameObject().activeInHierarchy_);
 }
 
-void Scene::applyActive(GameObject& o, bool parentActive) {
+void Scene::applyActive(GameObject& o, bool parentActive, bool goingLive) {
   // Every flag of the subtree changes first, so that the hooks see the whole branch in its new state.
   // The changed objects go at the end of one list that every call shares (a hook may switch objects
   // too), so that switching allocates nothing once the list has grown.
   const size_t begin = activeScratch_.size();
-  markActive(o, parentActive, activeScratch_);
+  markActive(o, parentActive, activeScratch_, goingLive);
   const size_t end = activeScratch_.size();
   struct Trim {
     std::vector<GameObject*>& list;
@@ -378,14 +388,15 @@ void Scene::applyActive(GameObject& o, bool parentActive) {
   }
 }
 
-void Scene::markActive(GameObject& o, bool parentActive, std::vector<GameObject*>& changed) {
+void Scene::markActive(GameObject& o, bool parentActive, std::vector<GameObject*>& changed, bool goingLive) {
+  if (goingLive) o.live_ = true;
   const bool now = o.live_ && !o.dying_ && o.activeSelf_ && parentActive;
   if (now != o.activeInHierarchy_) {
     o.activeInHierarchy_ = now;
     ++hierarchyVersion_;
     changed.push_back(&o);
   }
-  for (Transform* c : o.transform_.children_) markActive(c->gameObject(), now, changed);
+  for (Transform* c : o.transform_.children_) markActive(c->gameObject(), now, changed, goingLive);
 }
 
 void Scene::enableComponent(Component& c) {

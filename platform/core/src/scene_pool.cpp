@@ -147,8 +147,13 @@ GameObject* Scene::reuseInstance(InstancePool& pool, std::vector<std::pair<const
 bool Scene::renewComponents(GameObject& o) {
   for (const auto& c : o.components_)
     if (!renewable(*c)) return false;
-  // The destructor still sees its owner, as when the component is freed.
-  for (const auto& c : o.components_) c->typeInfo()->renew(*c);
+  // The destructor still sees its owner, as when the component is freed. Made afresh, a component
+  // still sits where it was: in its object's block or in its own allocation.
+  for (const auto& c : o.components_) {
+    const uint32_t placedBytes = c->placedBytes_;
+    c->typeInfo()->renew(*c);
+    c->placedBytes_ = placedBytes;
+  }
   return true;
 }
 
@@ -199,10 +204,10 @@ void Scene::recycleDying(size_t first) {
   }
 }
 
-std::unique_ptr<Component> GameObject::takeSpareComponent(const TypeInfo& type) {
+ComponentPtr GameObject::takeSpareComponent(const TypeInfo& type) {
   for (Scene::ComponentSpares& s : scene_->componentSpares_)
     if (s.type == &type && !s.spares.empty()) {
-      std::unique_ptr<Component> c = std::move(s.spares.back());
+      ComponentPtr c = std::move(s.spares.back());
       s.spares.pop_back();
       return c;
     }

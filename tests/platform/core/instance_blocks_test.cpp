@@ -1,6 +1,6 @@
-// An instance's objects are built together in blocks: each part still ends exactly once, whether
-// the instance goes whole, a part goes first, a part moves under an object that outlives the
-// instance, or a part's lists outgrow the room they were built with.
+// An instance's objects, and the components that can be, are built together in blocks: each part
+// still ends exactly once, whether the instance goes whole, a part goes first, a part moves under
+// an object that outlives the instance, or a part's lists outgrow the room they were built with.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -30,13 +30,19 @@ class InstanceBlocks : public ::testing::Test {
   ComponentSpec counted() {
     return ComponentSpec{"Counted", [this] { return std::make_unique<Counted>(&ends); }, nullptr};
   }
-  // Root, with A (and its child A1), B and C; two counted components on each.
+  // The same component, built in the instance's block.
+  ComponentSpec placedCounted() {
+    ComponentSpec spec = counted();
+    spec.placement = ComponentPlacement{sizeof(Counted), alignof(Counted), [this](void* at) -> Component* { return ::new (at) Counted(&ends); }};
+    return spec;
+  }
+  // Root, with A (and its child A1), B and C; two counted components on each, one of them in the block.
   Template family() {
     Template t;
     t.path = "Tests/Blocks";
     t.root = testing::node("Root", {testing::node("A", {testing::node("A1")}), testing::node("B"), testing::node("C")});
     for (TemplateNode* n : {&t.root, &t.root.children[0], &t.root.children[0].children[0], &t.root.children[1], &t.root.children[2]})
-      n->components = {counted(), counted()};
+      n->components = {counted(), placedCounted()};
     return t;
   }
   GameObject& part(GameObject& root, const char* path) { return root.transform().find(path)->gameObject(); }
@@ -101,13 +107,18 @@ TEST_F(InstanceBlocks, EveryPartEndsExactlyOnceWhateverGoesFirst) {
   }
 }
 
-// An instance's objects and their lists of children and components come in one allocation.
+// An instance's objects, their lists of children and components, and the components that can be
+// built in place come in one allocation.
 TEST_F(InstanceBlocks, AnInstanceIsBuiltWithOneAllocation) {
   if (!testing::allocationsCounted()) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
   Template t;
   t.path = "Tests/Grove";
   t.root = testing::node("Grove");
-  for (int i = 0; i < 20; ++i) t.root.children.push_back(testing::node("Tree", {testing::node("Branch"), testing::node("Leaf")}));
+  for (int i = 0; i < 20; ++i) {
+    t.root.children.push_back(testing::node("Tree", {testing::node("Branch"), testing::node("Leaf")}));
+    t.root.children.back().components = {placedCounted()};
+    t.root.children.back().children[1].components = {placedCounted(), placedCounted()};
+  }
   // A first instance gives the scene's own lists the room they need.
   destroyAndSettle(scene.instantiate(t));
   testing::AllocationCounter counter;
@@ -115,6 +126,10 @@ TEST_F(InstanceBlocks, AnInstanceIsBuiltWithOneAllocation) {
   EXPECT_EQ(counter.count(), 1);
   EXPECT_EQ(grove.transform().childCount(), 20);
   EXPECT_EQ(grove.transform().child(19)->find("Leaf")->gameObject().name(), "Leaf");
+  EXPECT_EQ(grove.transform().child(19)->find("Leaf")->gameObject().components().size(), 2u);
+  ends.clear();
+  destroyAndSettle(grove);
+  EXPECT_EQ(ends, (Ends{{"Tree", 20}, {"Leaf", 40}}));
 }
 
 // Room kept for the next level: an instance of a level's size built while the first still lives
