@@ -58,6 +58,24 @@ TEST_P(ShippedLevelReadAhead, BuildsWhatAFreshReadBuilds) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevelReadAhead, ::testing::Values(1, 10, 20));
 
+// The win screen reads the next level ahead while the last one's templates are loaded: no piece of
+// it allocates more than a frame may.
+TEST(ShippedLevelReadAheadPieces, EachAllocatesNoMoreThanAFrameMay) {
+  ContentResources resources{ContentResources::baseRoots(), baseClipsDir()};
+  resources.loadTemplate("Levels/Level 20");
+  resources.readAhead("Levels/Level 21");
+  std::vector<long> pieces;
+  for (bool more = true; more;) {
+    AllocationCounter counter;
+    more = resources.stepAhead();
+    pieces.push_back(counter.count());
+  }
+  EXPECT_GT(pieces.size(), 4u);
+  if (allocationsCounted()) {
+    EXPECT_LE(*std::max_element(pieces.begin(), pieces.end()), 64) << ::testing::PrintToString(pieces);
+  }
+}
+
 // The engine's template of a level made a piece at a time, as a read ahead makes it over frames:
 // each piece allocates no more than a frame may, and the whole is the template made at once.
 TEST(TemplateInPieces, EachPieceAllocatesLittleAndTheWholeIsTheTemplateMadeAtOnce) {

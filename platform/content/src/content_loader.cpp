@@ -188,7 +188,10 @@ void ContentResources::forgetUnfinished() {
     it = prepared_.count(it->first) ? std::next(it) : templates_.erase(it);
 }
 
-std::shared_ptr<const PreparedNode> ContentResources::nestedTemplate(const std::string& path) { return prepare(path); }
+std::shared_ptr<const PreparedNode> ContentResources::nestedTemplate(std::string_view path) {
+  if (auto it = prepared_.find(path); it != prepared_.end()) return it->second;
+  return prepare(std::string(path));
+}
 
 namespace {
 // A template field that a component copies by itself when it is created, where it was written.

@@ -17,7 +17,8 @@ bool PreparedField::isReference() const {
 namespace {
 
 // The object at a path of names from root (its child indices in indices), or null.
-const PreparedNode* childByNames(const PreparedNode& root, std::string_view path, std::vector<int>& indices) {
+template <class Indices>
+const PreparedNode* childByNames(const PreparedNode& root, std::string_view path, Indices& indices) {
   const PreparedNode* at = &root;
   indices.clear();
   size_t start = 0;
@@ -38,7 +39,8 @@ const PreparedNode* childByNames(const PreparedNode& root, std::string_view path
   return at;
 }
 
-const PreparedNode* nodeAt(const PreparedNode& root, const std::vector<int>& indices) {
+template <class Indices>
+const PreparedNode* nodeAt(const PreparedNode& root, const Indices& indices) {
   const PreparedNode* at = &root;
   for (int i : indices) {
     if (i < 0 || i >= static_cast<int>(at->children.size())) return nullptr;
@@ -49,15 +51,16 @@ const PreparedNode* nodeAt(const PreparedNode& root, const std::vector<int>& ind
 
 // A child that this file changes: its own copy when it is shared, so other copies keep theirs.
 // The copy shares the child's own children in turn.
-PreparedNode& changeable(std::shared_ptr<PreparedNode>& slot) {
-  if (slot.use_count() > 1) slot = std::make_shared<PreparedNode>(*slot);
+PreparedNode& changeable(std::shared_ptr<PreparedNode>& slot, const PreparedAllocator& in) {
+  if (slot.use_count() > 1) slot = std::allocate_shared<PreparedNode>(in, *slot);
   return *slot;
 }
 
 // The object at indices from root, with every object on the way this file's own.
-PreparedNode& changeableAt(PreparedNode& root, const std::vector<int>& indices) {
+template <class Indices>
+PreparedNode& changeableAt(PreparedNode& root, const Indices& indices, const PreparedAllocator& in) {
   PreparedNode* at = &root;
-  for (int i : indices) at = &changeable(at->children[static_cast<size_t>(i)]);
+  for (int i : indices) at = &changeable(at->children[static_cast<size_t>(i)], in);
   return *at;
 }
 
@@ -68,8 +71,8 @@ bool hasComponentOf(const PreparedNode& node, const TypeInfo& type) {
 }
 
 // A component of a node that this file changes: a copy of its own, so other copies keep theirs.
-PreparedComponent& changeable(std::shared_ptr<const PreparedComponent>& slot) {
-  auto copy = std::make_shared<PreparedComponent>(*slot);
+PreparedComponent& changeable(std::shared_ptr<const PreparedComponent>& slot, const PreparedAllocator& in) {
+  auto copy = std::allocate_shared<PreparedComponent>(in, *slot);
   PreparedComponent& ref = *copy;
   slot = std::move(copy);
   return ref;
@@ -84,7 +87,7 @@ bool hasUnresolvedReferences(const PreparedComponent& c) {
 
 // The objects below node (node itself too) with references still to resolve, by their child
 // indices from node, in the order they are written.
-void collectUnresolved(const PreparedNode& node, std::vector<int>& at, std::vector<std::vector<int>>& out) {
+void collectUnresolved(const PreparedNode& node, ArenaVector<int>& at, ArenaVector<ArenaVector<int>>& out) {
   for (const auto& c : node.components)
     if (hasUnresolvedReferences(*c)) {
       out.push_back(at);
@@ -112,7 +115,8 @@ class TemplateReader {
     std::vector<int> rootPath;
     PreparedNode root = readNode(body, rootPath);
     resolveReferences(root);
-    std::vector<const PreparedNode*> chain{&root};
+    ArenaVector<const PreparedNode*> chain(in_);
+    chain.push_back(&root);
     checkBindings(chain);
     if (!errors_.empty()) {
       std::string all;
@@ -159,7 +163,7 @@ class TemplateReader {
   }
 
   PreparedNode readNode(const JsonValue& v, std::vector<int>& indexPath) {
-    PreparedNode node;
+    PreparedNode node(in_);
     if (v.type == JsonValue::Type::Object && !v.member("template") && !withinBudget(1, v.line)) return node;
     if (v.type != JsonValue::Type::Object) {
       error(v.line, std::string("an object node must be a JSON object, got ") + jsonTypeName(v.type));
@@ -182,13 +186,13 @@ class TemplateReader {
   }
 
   PreparedNode readNested(const JsonValue& v, const JsonValue& templateKey, std::vector<int>& indexPath) {
-    PreparedNode node;
+    PreparedNode node(in_);
     if (templateKey.type != JsonValue::Type::String) {
       error(templateKey.line, "\"template\" must be a resource path string");
       return node;
     }
     try {
-      const std::shared_ptr<const PreparedNode> nested = source_.nestedTemplate(std::string(templateKey.text));
+      const std::shared_ptr<const PreparedNode> nested = source_.nestedTemplate(templateKey.text);
       if (!withinBudget(objectCount(*nested), templateKey.line)) return node;
       node = *nested;
     } catch (const ContentError& e) {
@@ -218,7 +222,7 @@ class TemplateReader {
     node.children.reserve(node.children.size() + v.items.size());
     for (const JsonValue& c : v.items) {
       indexPath.push_back(static_cast<int>(node.children.size()));
-      node.children.push_back(std::make_shared<PreparedNode>(readNode(c, indexPath)));
+      node.children.push_back(std::allocate_shared<PreparedNode>(in_, readNode(c, indexPath)));
       indexPath.pop_back();
     }
   }
@@ -230,7 +234,7 @@ class TemplateReader {
     }
     node.components.reserve(node.components.size() + v.items.size());
     for (const JsonValue& c : v.items)
-      if (auto component = readComponent(c)) node.components.push_back(std::make_shared<const PreparedComponent>(std::move(*component)));
+      if (auto component = readComponent(c)) node.components.push_back(std::allocate_shared<PreparedComponent>(in_, std::move(*component)));
   }
 
   std::optional<PreparedComponent> readComponent(const JsonValue& v) {
@@ -252,7 +256,7 @@ class TemplateReader {
       error(typeKey->line, "component type \"" + type->name + "\" cannot be created (it is only a base of others)");
       return std::nullopt;
     }
-    PreparedComponent component;
+    PreparedComponent component(in_);
     component.type = type;
     component.file = file_;
     component.line = v.line;
@@ -300,7 +304,7 @@ class TemplateReader {
   }
 
   PreparedField readField(const FieldInfo& info, const JsonValue& v) {
-    PreparedField field;
+    PreparedField field(in_);
     field.info = &info;
     field.file = file_;
     field.line = v.line;
@@ -331,8 +335,8 @@ class TemplateReader {
     return field;
   }
 
-  static RefTarget readReference(const JsonValue& v) {
-    RefTarget r;
+  RefTarget readReference(const JsonValue& v) const {
+    RefTarget r(in_);
     r.line = v.line;
     if (v.type == JsonValue::Type::Null) return r;
     if (v.type != JsonValue::Type::String)
@@ -383,11 +387,12 @@ class TemplateReader {
     }
     // Paths name objects as the nested template wrote them, so find every target before any
     // override renames one.
-    std::vector<int> indices;
-    std::vector<PreparedNode*> targets;
+    ArenaVector<int> indices(in_);
+    ArenaVector<PreparedNode*> targets(in_);
+    targets.reserve(v.members.size());
     for (auto& [path, changes] : v.members) {
       const bool found = childByNames(nestedRoot, path, indices) != nullptr;
-      targets.push_back(found ? &changeableAt(nestedRoot, indices) : nullptr);
+      targets.push_back(found ? &changeableAt(nestedRoot, indices, in_) : nullptr);
       if (!found) error(changes.line, "override path \"" + std::string(path) + "\" names no object of the nested template");
     }
     for (size_t i = 0; i < v.members.size(); ++i) {
@@ -433,7 +438,7 @@ class TemplateReader {
         error(fields.line, "the override of " + std::string(typeName) + " must be an object of fields");
         continue;
       }
-      PreparedComponent& component = changeable(*slot);
+      PreparedComponent& component = changeable(*slot, in_);
       for (auto& [key, value] : fields.members) setField(component, key, value);
     }
   }
@@ -442,21 +447,22 @@ class TemplateReader {
   // the holder as the holder is deep; the nested templates' own references were resolved when they
   // were read, against theirs.
   void resolveReferences(PreparedNode& root) {
-    std::vector<std::vector<int>> holders;
-    std::vector<int> at;
+    ArenaVector<ArenaVector<int>> holders(in_);
+    ArenaVector<int> at(in_);
     collectUnresolved(root, at, holders);
-    for (const std::vector<int>& indices : holders) resolveReferencesOf(root, changeableAt(root, indices), static_cast<int>(indices.size()));
+    for (const ArenaVector<int>& indices : holders)
+      resolveReferencesOf(root, changeableAt(root, indices, in_), static_cast<int>(indices.size()));
   }
   void resolveReferencesOf(const PreparedNode& root, PreparedNode& node, int depth) {
     for (auto& slot : node.components) {
       if (!hasUnresolvedReferences(*slot)) continue;
-      PreparedComponent& c = changeable(slot);
+      PreparedComponent& c = changeable(slot, in_);
       for (PreparedField& f : c.fields)
         for (RefTarget& r : f.refs) {
           if (r.null || r.resolved) continue;
           const PreparedNode* target = childByNames(root, r.path, r.indices);
           if (!target) {
-            error(r.line, "field \"" + f.info->name + "\" of " + c.type->name + ": no object at path \"" + r.path + "\"");
+            error(r.line, "field \"" + f.info->name + "\" of " + c.type->name + ": no object at path \"" + std::string(r.path.begin(), r.path.end()) + "\"");
             continue;
           }
           r.resolved = true;
@@ -464,7 +470,7 @@ class TemplateReader {
           if (f.info->kind != FieldKind::Component) continue;
           const TypeInfo* wanted = Registry::instance().find(f.info->refType);
           if (wanted && !hasComponentOf(*target, *wanted))
-            error(r.line, "field \"" + f.info->name + "\" of " + c.type->name + ": object \"" + r.path + "\" has no " +
+            error(r.line, "field \"" + f.info->name + "\" of " + c.type->name + ": object \"" + std::string(r.path.begin(), r.path.end()) + "\" has no " +
                               f.info->refType);
         }
     }
@@ -473,7 +479,7 @@ class TemplateReader {
   // A component with "targets" (objects) and "operations" ("Type.Operation") binds operations by
   // name: each must be a registered operation of a component on its target.
   // chain: the objects from the root down to node, node last.
-  void checkBindings(std::vector<const PreparedNode*>& chain) {
+  void checkBindings(ArenaVector<const PreparedNode*>& chain) {
     const PreparedNode& node = *chain.back();
     for (const auto& slot : node.components) {
       const PreparedComponent& c = *slot;
@@ -493,7 +499,7 @@ class TemplateReader {
     }
   }
 
-  void checkBinding(const std::vector<const PreparedNode*>& chain, const PreparedComponent& c, const PreparedField* targets,
+  void checkBinding(const ArenaVector<const PreparedNode*>& chain, const PreparedComponent& c, const PreparedField* targets,
                     const PreparedField* operations) {
     const size_t targetCount = targets ? targets->refs.size() : 0;
     const size_t operationCount = operations ? operations->value.items.size() : 0;
@@ -523,12 +529,13 @@ class TemplateReader {
       }
       const size_t up = static_cast<size_t>(target.up);
       const PreparedNode* node = up < chain.size() ? nodeAt(*chain[chain.size() - 1 - up], target.indices) : nullptr;
-      if (node && !hasComponentOf(*node, *type)) error(target.line, where + "object \"" + target.path + "\" has no " + type->name);
+      if (node && !hasComponentOf(*node, *type)) error(target.line, where + "object \"" + std::string(target.path.begin(), target.path.end()) + "\" has no " + type->name);
     }
   }
 
   std::shared_ptr<const std::string> file_;
   TemplateSource& source_;
+  PreparedAllocator in_{std::make_shared<PreparedArena>()};  // this read's arena
   std::vector<std::string> errors_;
   size_t objects_ = 0;  // objects of the tree so far, nested templates' included
   bool overBudget_ = false;
