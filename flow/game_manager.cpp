@@ -7,6 +7,7 @@
 #include "platform/animation/animation.h"
 #include "platform/core/log.h"
 #include "platform/input/device.h"
+#include "platform/physics/physics.h"
 #include "platform/engine.h"
 #include "platform/render/rendering.h"
 #include "screens/ui_manager.h"
@@ -167,6 +168,7 @@ void GameManager::prepareNextLevel() {
   if (resources) resources->readAhead(levelTemplatePath(next));
   // The next level is built while this one still lives: its objects' memory is readied now.
   if (level) scene().keepRoomFor(level->gameObject());
+  if (auto* physics = engine().module<PhysicsWorld>(); physics && level) physics->keepRoomFor(level->gameObject());
 }
 
 void GameManager::prepareRetry() {

@@ -154,6 +154,10 @@ class PhysicsWorld : public Module {
   // to join the world, and keeps it for them while they are switched off, so that switching them on
   // in play (a look, a ragdoll) allocates nothing. Each call replaces what the last one made ready.
   virtual void prepare(GameObject& /*root*/) {}
+  // Readies, already touched, the memory that colliders like those below instance take, for the
+  // next instance of its kind: a level is built while the old one still lives, so the new level's
+  // ground would otherwise fault fresh pages in during its build frame.
+  virtual void keepRoomFor(GameObject& /*instance*/) {}
 
  protected:
   // The velocity game code asked for since the last step, if any (the request is consumed).

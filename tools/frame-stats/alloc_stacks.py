@@ -63,7 +63,7 @@ def record_in_gdb():
             return False
 
     # The counting allocator's own functions, not the C library's of the same name.
-    counted = [Allocation("allocations.cpp:" + name, internal=True) for name in ("malloc", "calloc", "realloc")]
+    counted = [Allocation("allocations.cpp:" + name, internal=True) for name in ("malloc", "calloc", "realloc", "memalign", "aligned_alloc", "posix_memalign")]
 
     def watch(frame):
         for b in counted:

@@ -198,6 +198,14 @@ void BulletPhysics::prepare(GameObject& root) {
   growTo(w.writeOrder, w.bodies.capacity());
 }
 
+void BulletPhysics::keepRoomFor(GameObject& instance) {
+  const Transform& root = instance.transform();
+  for (const auto& e : impl_->colliders) {
+    const Transform& t = e->collider->transform();
+    if (e->btShape && t.isChildOf(root)) keepRoomLike(*e->btShape);
+  }
+}
+
 void BulletPhysics::fixedStep(Engine&, float dt) {
   Impl& w = *impl_;
   if (w.gravity != gravity) {

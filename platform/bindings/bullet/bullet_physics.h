@@ -20,6 +20,7 @@ class BulletPhysics : public PhysicsWorld {
   void addJoint(CharacterJoint& joint) override;
   void removeJoint(CharacterJoint& joint) override;
   void prepare(GameObject& root) override;
+  void keepRoomFor(GameObject& instance) override;
 
   // Syncs bodies with their transforms, steps, writes dynamic poses back and delivers triggers.
   void fixedStep(Engine& engine, float dt) override;

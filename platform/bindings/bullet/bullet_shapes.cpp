@@ -4,10 +4,12 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 
 #include "platform/bindings/bullet/bullet_world.h"
+#include "platform/core/allocations.h"
 
 namespace bd::bullet {
 
@@ -36,28 +38,93 @@ constexpr float kTile = kBoxTileLength;
 
 using Cells = std::array<int, 3>;
 
+constexpr size_t rounded(size_t bytes, size_t align) { return (bytes + align - 1) / align * align; }
+
+// The tiles, their tree's nodes and the header of a grid come in one block. The last grid to go
+// leaves its block for the next one once room was asked for: a level's ground is made while the
+// old one still lives, and a block of fresh pages would be faulted in during its build frame.
+class TileRoom {
+ public:
+  // The Bullet types inside want 16 bytes, more than some C libraries' allocations promise.
+  static constexpr std::align_val_t kAlignment{16};
+
+  static size_t bytesFor(int tiles);
+  // A block of at least `bytes`, and the bytes it has.
+  static void* take(size_t bytes, size_t& has) {
+    Kept& k = kept();
+    if (k.block && k.bytes >= bytes) {
+      has = k.bytes;
+      return std::exchange(k.block, nullptr);
+    }
+    has = bytes;
+    return ::operator new(bytes, kAlignment);
+  }
+  static void give(void* block, size_t bytes) {
+    Kept& k = kept();
+    if (!k.block && k.wanted > 0 && bytes >= k.wanted) {
+      k.block = block;
+      k.bytes = bytes;
+      return;
+    }
+    ::operator delete(block, kAlignment);
+  }
+  // Keeps a block, its pages already touched, for a grid of up to `tiles` tiles.
+  static void keepFor([[maybe_unused]] int tiles) {
+#if !defined(BD_ADDRESS_SANITIZER)  // the sanitizer should see every block come and go
+    Kept& k = kept();
+    k.wanted = std::max(k.wanted, bytesFor(tiles));
+    if (k.block && k.bytes >= k.wanted) return;
+    if (k.block) ::operator delete(std::exchange(k.block, nullptr), kAlignment);
+    auto* memory = static_cast<char*>(::operator new(k.wanted, kAlignment));
+    // One write a page brings the page in now, in a frame with time to spare.
+    for (size_t at = 0; at < k.wanted; at += 4096) memory[at] = 0;
+    k.block = memory;
+    k.bytes = k.wanted;
+#endif
+  }
+
+ private:
+  struct Kept {
+    void* block = nullptr;
+    size_t bytes = 0;
+    size_t wanted = 0;  // no block is kept until room is asked for
+  };
+  // Plain data, so never destroyed: a ground may still go while the process exits.
+  static Kept& kept() {
+    static Kept k;
+    return k;
+  }
+};
+
 // A grid of equal tiles and the balanced tree over them. It never changes once made, so every box
 // of its size shares it: a retried level's ground, made while the old one still lives, costs
 // nothing and touches no new memory.
 class Tiles {
  public:
-  // The tiles and their tree's nodes in one allocation, the nodes right after the tiles' header.
-  static Tiles* make(const btVector3& half, const Cells& cells);
-  // The Bullet types inside want 16 bytes, more than some C libraries' allocations promise.
-  static constexpr std::align_val_t kAlignment{16};
+  // A grid like `like` (its cells, any size; may be null) takes the shape of its tree from it.
+  static Tiles* make(const btVector3& half, const Cells& cells, const Tiles* like);
   void use() { ++users_; }
   void leave() {
     if (--users_ > 0) return;
+    const size_t bytes = bytes_;
     this->~Tiles();
-    ::operator delete(static_cast<void*>(this), kAlignment);
+    TileRoom::give(this, bytes);
   }
   bool fits(const btVector3& half, const Cells& cells) const { return cells == cells_ && half == half_; }
+  const Cells& cells() const { return cells_; }
 
   int count() const { return count_; }
-  btCompoundShapeChild* children() const { return children_.get(); }
+  btCompoundShapeChild* children() const { return children_; }
   btDbvtNode* root() const { return root_; }
   const btVector3& low() const { return low_; }
   const btVector3& high() const { return high_; }
+
+  // Where the tiles and the nodes start in their block.
+  static size_t childrenAt() { return rounded(sizeof(Tiles), alignof(btCompoundShapeChild)); }
+  static size_t nodesAt(int tiles) {
+    return rounded(childrenAt() + static_cast<size_t>(tiles) * sizeof(btCompoundShapeChild), alignof(btDbvtNode));
+  }
+  static size_t nodeCount(int tiles) { return static_cast<size_t>(2 * tiles - 1); }
 
  private:
   // The tiles are written straight into the child list: addChildShape's calls per tile cost a
@@ -71,7 +138,7 @@ class Tiles {
     for (int x = 0; x < cells_[0]; ++x)
       for (int y = 0; y < cells_[1]; ++y)
         for (int z = 0; z < cells_[2]; ++z) {
-          btCompoundShapeChild& tile = children_[static_cast<size_t>(index++)];
+          btCompoundShapeChild& tile = *::new (&children_[index++]) btCompoundShapeChild;
           const btVector3 centre = -half_ + size * btVector3(x + 0.5f, y + 0.5f, z + 0.5f);
           tile.m_transform.setIdentity();
           tile.m_transform.setOrigin(centre);
@@ -113,13 +180,46 @@ class Tiles {
     return node;
   }
 
-  Tiles(const btVector3& half, const Cells& cells, btDbvtNode* nodes)
-      : tile_(btVector3(half.x() / cells[0], half.y() / cells[1], half.z() / cells[2])), half_(half), cells_(cells), nodes_(nodes) {
+  // The next level's ground often has as many tiles as the old one, which still lives: its tree
+  // has the same shape, so only the bounds are worked out again, each node's after its children's
+  // (build() numbers a node before its children).
+  void copyTree(const Tiles& like) {
+    const btDbvtNode* from = like.nodes_;
+    // The same place in this grid's nodes as `n` has in the other's.
+    const std::ptrdiff_t shift = reinterpret_cast<const char*>(nodes_) - reinterpret_cast<const char*>(from);
+    const auto moved = [shift](const btDbvtNode* n) { return reinterpret_cast<btDbvtNode*>(const_cast<char*>(reinterpret_cast<const char*>(n)) + shift); };
+    for (size_t i = nodeCount(count_); i-- > 0;) {
+      const btDbvtNode& source = from[i];
+      btDbvtNode& node = nodes_[i];
+      node.parent = source.parent ? moved(source.parent) : nullptr;
+      if (source.isleaf()) {
+        btCompoundShapeChild& child = children_[reinterpret_cast<size_t>(source.data)];
+        const btVector3& centre = child.m_transform.getOrigin();
+        node.volume = btDbvtVolume::FromMM(centre - extent_, centre + extent_);
+        node.childs[1] = nullptr;
+        node.data = source.data;
+        child.m_node = &node;
+      } else {
+        node.childs[0] = moved(source.childs[0]);
+        node.childs[1] = moved(source.childs[1]);
+        Merge(node.childs[0]->volume, node.childs[1]->volume, node.volume);
+      }
+    }
+    root_ = moved(like.root_);
+  }
+
+  Tiles(const btVector3& half, const Cells& cells, size_t bytes, const Tiles* like)
+      : tile_(btVector3(half.x() / cells[0], half.y() / cells[1], half.z() / cells[2])), half_(half), cells_(cells), bytes_(bytes) {
     count_ = cells[0] * cells[1] * cells[2];
     extent_ = tile_.getHalfExtentsWithMargin();
-    children_.reset(new btCompoundShapeChild[static_cast<size_t>(count_)]);
+    char* block = reinterpret_cast<char*>(this);
+    children_ = reinterpret_cast<btCompoundShapeChild*>(block + childrenAt());
+    nodes_ = reinterpret_cast<btDbvtNode*>(block + nodesAt(count_));
     place();
-    root_ = build({0, 0, 0}, cells_, nullptr);  // the nodes are left unset until build() writes each
+    if (like)
+      copyTree(*like);
+    else
+      root_ = build({0, 0, 0}, cells_, nullptr);  // the nodes are left unset until build() writes each
   }
   btBoxShape tile_;
   btVector3 half_;
@@ -127,19 +227,21 @@ class Tiles {
   Cells cells_;
   int count_ = 0;
   int users_ = 0;
-  std::unique_ptr<btCompoundShapeChild[]> children_;
-  btDbvtNode* nodes_;
+  size_t bytes_;
+  btCompoundShapeChild* children_ = nullptr;
+  btDbvtNode* nodes_ = nullptr;
   size_t usedNodes_ = 0;
   btDbvtNode* root_ = nullptr;
   btVector3 low_;
   btVector3 high_;
 };
 
-Tiles* Tiles::make(const btVector3& half, const Cells& cells) {
-  constexpr size_t nodesAt = (sizeof(Tiles) + alignof(btDbvtNode) - 1) / alignof(btDbvtNode) * alignof(btDbvtNode);
-  const size_t nodes = static_cast<size_t>(2 * cells[0] * cells[1] * cells[2] - 1);
-  void* memory = ::operator new(nodesAt + nodes * sizeof(btDbvtNode), kAlignment);
-  return ::new (memory) Tiles(half, cells, reinterpret_cast<btDbvtNode*>(static_cast<char*>(memory) + nodesAt));
+size_t TileRoom::bytesFor(int tiles) { return Tiles::nodesAt(tiles) + Tiles::nodeCount(tiles) * sizeof(btDbvtNode); }
+
+Tiles* Tiles::make(const btVector3& half, const Cells& cells, const Tiles* like) {
+  size_t has = 0;
+  void* memory = TileRoom::take(TileRoom::bytesFor(cells[0] * cells[1] * cells[2]), has);
+  return ::new (memory) Tiles(half, cells, has, like);
 }
 
 // A compound of tiles whose child list and tree are its tiles', not its own: Bullet only reads
@@ -149,9 +251,14 @@ class TiledBox : public btCompoundShape {
  public:
   TiledBox(const btVector3& half, int nx, int ny, int nz) : btCompoundShape(false, 0) {
     const Cells cells{{nx, ny, nz}};
-    for (const TiledBox* b = live(); b && !tiles_; b = b->next_)
-      if (b->tiles_->fits(half, cells)) tiles_ = b->tiles_;
-    if (!tiles_) tiles_ = Tiles::make(half, cells);
+    const Tiles* like = nullptr;
+    for (const TiledBox* b = live(); b && !tiles_; b = b->next_) {
+      if (b->tiles_->fits(half, cells))
+        tiles_ = b->tiles_;
+      else if (b->tiles_->cells() == cells)
+        like = b->tiles_;
+    }
+    if (!tiles_) tiles_ = Tiles::make(half, cells, like);
     tiles_->use();
     const int count = tiles_->count();
     m_children.initializeFromBuffer(tiles_->children(), count, count);
@@ -165,6 +272,7 @@ class TiledBox : public btCompoundShape {
     if (next_) next_->previous_ = this;
     live() = this;
   }
+  int tiles() const { return tiles_->count(); }
   ~TiledBox() override {
     if (previous_)
       previous_->next_ = next_;
@@ -208,6 +316,12 @@ std::unique_ptr<btCollisionShape> makeBox(const Vec3& half) {
 constexpr float kMinSize = 0.001f;
 Vec3 boxHalf(const ColliderShape& s, const Vec3& scale) { return glm::max(glm::abs(s.size) * glm::abs(scale) * 0.5f, Vec3(kMinSize)); }
 }  // namespace
+
+void keepRoomLike(const btCollisionShape& shape) {
+  const auto* tiled = dynamic_cast<const TiledBox*>(&shape);
+  // The next level's ground is a little larger than this one as often as not.
+  if (tiled) TileRoom::keepFor(tiled->tiles() + tiled->tiles() / 8);
+}
 
 bool resizeBoxInPlace(btCollisionShape& shape, const ColliderShape& s, const Vec3& scale) {
   if (s.kind != ColliderShape::Kind::Box || shape.getShapeType() != BOX_SHAPE_PROXYTYPE) return false;

@@ -30,6 +30,9 @@ btTransform toBt(const Vec3& position, const Quat& rotation);
 
 // The shape in world units for an object of the given (lossy) scale.
 std::unique_ptr<btCollisionShape> makeShape(const ColliderShape& shape, const Vec3& scale);
+// Keeps room, already touched, for a tiled box about the size of this one (nothing for other
+// shapes): the next one made takes it instead of fresh memory.
+void keepRoomLike(const btCollisionShape& shape);
 // A plain box shape that is still a plain box at its new size takes that size in place, so that
 // what holds it (its compound, the pairs it is in) stays as it is. False when it cannot.
 bool resizeBoxInPlace(btCollisionShape& shape, const ColliderShape& s, const Vec3& scale);

@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "platform/bindings/bullet/bullet_world.h"
+#include "tests/platform/physics/physics_fixtures.h"
+#include "tests/support/allocation_counter.h"
 
 namespace bd {
 namespace {
+
+using testing::PhysicsWorldTest;
 
 void expectSame(const btVector3& a, const btVector3& b, const char* what, int tile) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(a[i], b[i]) << what << " of tile " << tile << ", axis " << i;
@@ -110,7 +114,7 @@ TEST_P(TiledBox, ABoxMadeBesideOneOfItsSizeIsTheOneBuiltAfresh) {
   std::unique_ptr<btCollisionShape> second = bullet::makeShape(box, c.scale);
   auto& copy = static_cast<btCompoundShape&>(*second);
   EXPECT_EQ(contents(copy), fresh);
-  // A box a little longer, made beside them, has tiles of its own.
+  // A box a little longer, made beside them, has tiles of its own, on a tree of the same shape.
   ColliderShape longer = box;
   longer.size.x *= 1.01f;
   std::unique_ptr<btCollisionShape> beside = bullet::makeShape(longer, c.scale);
@@ -128,6 +132,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, TiledBox,
                                            TilesCase{"InDepthToo", Vec3(70, 45, 50), Vec3(1), 36},
                                            TilesCase{"ScaledAndMirrored", Vec3(13, 1, 9), Vec3(-10, 1, 10), 35}),
                          [](const ::testing::TestParamInfo<TilesCase>& info) { return std::string(info.param.name); });
+
+ColliderShape boxOf(const Vec3& size) {
+  ColliderShape box;
+  box.kind = ColliderShape::Kind::Box;
+  box.size = size;
+  return box;
+}
+
+// Level grounds, each made while the one before it lives, as a NEXT makes them: with room kept
+// for one about the size of the old, the new one takes it instead of fresh memory, a ground that
+// goes leaves its room for the next, and each is the box a fresh build makes.
+TEST(TiledGround, EachLevelsGroundTakesTheRoomKeptForItAndIsTheBoxBuiltAfresh) {
+  struct Step {
+    Vec3 size;
+    bool keepRoomFirst;  // as the win screen does before the next level is built
+  };
+  const std::vector<Step> steps = {
+      {Vec3(1348.0f, 1, 1411.2f), true},   // the same count of tiles, a little larger
+      {Vec3(1240.8f, 1, 1295.0f), true},   // fewer tiles
+      {Vec3(1366.0f, 1, 1343.6f), false},  // the room the ground before last left
+  };
+  std::vector<std::vector<double>> fresh;
+  for (const Step& s : steps) fresh.push_back(contents(static_cast<btCompoundShape&>(*bullet::makeShape(boxOf(s.size), Vec3(1)))));
+
+  std::unique_ptr<btCollisionShape> current = bullet::makeShape(boxOf(Vec3(1342.2f, 1, 1404.4f)), Vec3(1));
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (steps[i].keepRoomFirst) bullet::keepRoomLike(*current);
+    testing::AllocationCounter counter;
+    std::unique_ptr<btCollisionShape> next = bullet::makeShape(boxOf(steps[i].size), Vec3(1));
+    if (testing::allocationsCounted()) {
+      EXPECT_EQ(counter.count(), 0) << "ground " << i << " took fresh memory";
+    }
+    EXPECT_EQ(contents(static_cast<btCompoundShape&>(*next)), fresh[i]) << "ground " << i;
+    current = std::move(next);
+  }
+}
+
+// The world keeps room for the grounds below the instance it is asked about.
+TEST_F(PhysicsWorldTest, RoomIsKeptForTheGroundOfTheInstanceAskedAbout) {
+  GameObject& level = object("Level", Vec3(0));
+  GameObject& ground = object("Ground", Vec3(0, -0.5f, 0), &level.transform());
+  box(ground, Vec3(1342.2f, 1, 1404.4f));
+  step();
+  physics.keepRoomFor(level);
+  testing::AllocationCounter counter;
+  const std::unique_ptr<btCollisionShape> next = bullet::makeShape(boxOf(Vec3(1348.0f, 1, 1411.2f)), Vec3(1));
+  if (testing::allocationsCounted()) {
+    EXPECT_EQ(counter.count(), 0) << "the ground took fresh memory";
+  }
+}
 
 }  // namespace
 }  // namespace bd
