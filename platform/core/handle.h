@@ -1,5 +1,6 @@
 #pragma once
 // Generation-checked handles: a stale handle is detected instead of dereferenced.
+#include <cstddef>
 #include <cstdint>
 
 namespace bd {
@@ -14,6 +15,8 @@ namespace handles {
 Handle acquire();
 void release(Handle h);
 bool alive(Handle h);
+// Room for this many more live handles, so that acquiring them allocates nothing.
+void reserve(size_t count);
 }  // namespace handles
 
 // Base of everything a Ref can point at: game objects and their components.

@@ -82,7 +82,7 @@ class RoomAllocator {
 class Transform {
  public:
   using Children = std::vector<Transform*, RoomAllocator<Transform*>>;
-  explicit Transform(GameObject& owner, Children children = Children()) : owner_(&owner), children_(std::move(children)) {}
+  explicit Transform(GameObject& owner, Children::allocator_type room = {}) : owner_(&owner), children_(room) {}
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
@@ -325,7 +325,8 @@ class GameObject : public Object {
   void refreshActive(bool parentActive);
   ComponentPtr takeSpareComponent(const TypeInfo& type);
   // One of an instance's objects, in its block with the room for its lists.
-  GameObject(Scene& scene, const TemplateNode& node, ObjectBlock& block, Components components, Transform::Children children);
+  GameObject(Scene& scene, const TemplateNode& node, ObjectBlock& block, Components::allocator_type componentRoom,
+             Transform::Children::allocator_type childRoom);
 
   Scene* scene_;
   std::string name_;
@@ -519,6 +520,9 @@ class Scene {
   GameObject* findByHandle(Handle h) const;
   void removeDying();
   void releaseLeaving(size_t count);
+  // Room in the scene's own lists for an instance of this size built beside what lives, and for
+  // what lives going (keepRoomFor).
+  void reserveListsFor(size_t objects, size_t components, size_t behaviours);
   GameObject& buildNode(const TemplateNode& node, Transform* parent, std::vector<std::pair<const ComponentSpec*, Component*>>& specs,
                         ObjectBlocks& blocks);
   GameObject& buildTree(const TemplateNode& root, std::vector<std::pair<const ComponentSpec*, Component*>>& specs);

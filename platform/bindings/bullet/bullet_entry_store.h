@@ -24,31 +24,32 @@ void bucketsFor(Map& map, size_t n) {
 }
 
 // Entry must have a bool `ready` (made ready for its component) and a renew(Entry&) that makes it
-// as new, keeping what it has room for.
+// as new, keeping what it has room for. The store owns every entry it made; the live list only
+// points at them, so that taking one out of the middle of it (a level going, a few hundred times
+// in one frame) moves pointers rather than owners.
 template <class Key, class Entry>
 class EntryStore {
  public:
   using Map = std::unordered_map<const Key*, Entry*>;
-  using List = std::vector<std::unique_ptr<Entry>>;
+  using List = std::vector<Entry*>;
 
   // The entry for key, entered in live and added to list: the one made ready for it, or a spare.
   Entry& join(Map& live, List& list, const Key* key) {
-    std::unique_ptr<Entry> entry;
+    Entry* entry = nullptr;
     bool ready = false;
     if (auto node = ready_.extract(key)) {
-      entry = takeOwned(readyOwned_, node.mapped());
+      entry = take(readyOwned_, node.mapped());
       ready = true;
       live.insert(std::move(node));
     } else {
       entry = takeSpare();
-      enter(live, key, entry.get());
+      enter(live, key, entry);
     }
     renew(*entry);
     entry->ready = ready;
-    Entry& e = *entry;
-    list.push_back(std::move(entry));
+    list.push_back(entry);
     keepRoom(live, list);
-    return e;
+    return *entry;
   }
 
   // Takes the entry at it out of live and list: kept for its component when it was made ready for
@@ -58,10 +59,10 @@ class EntryStore {
     auto node = live.extract(it);
     if (e->ready) {
       ready_.insert(std::move(node));
-      readyOwned_.push_back(takeOwned(list, e));
+      readyOwned_.push_back(take(list, e));
     } else {
       nodes_.push_back(std::move(node));
-      spares_.push_back(takeOwned(list, e));
+      spares_.push_back(take(list, e));
     }
   }
 
@@ -72,44 +73,45 @@ class EntryStore {
       return *it->second;
     }
     if (auto it = ready_.find(key); it != ready_.end()) return *it->second;
-    std::unique_ptr<Entry> entry = takeSpare();
+    Entry* entry = takeSpare();
     renew(*entry);
     entry->ready = true;
-    Entry& e = *entry;
     if (nodes_.empty()) {
-      ready_.emplace(key, entry.get());
+      ready_.emplace(key, entry);
     } else {
       auto node = std::move(nodes_.back());
       nodes_.pop_back();
       node.key() = key;
-      node.mapped() = entry.get();
+      node.mapped() = entry;
       ready_.insert(std::move(node));
     }
-    readyOwned_.push_back(std::move(entry));
+    readyOwned_.push_back(entry);
     keepRoom(live, list);
-    return e;
+    return *entry;
   }
 
   // Every entry made ready becomes a spare again (its component may be gone).
   void dropReady() {
     while (!ready_.empty()) {
       auto node = ready_.extract(ready_.begin());
-      spares_.push_back(takeOwned(readyOwned_, node.mapped()));
+      spares_.push_back(take(readyOwned_, node.mapped()));
       nodes_.push_back(std::move(node));
     }
   }
 
  private:
-  static std::unique_ptr<Entry> takeOwned(List& from, const Entry* e) {
-    auto it = std::find_if(from.begin(), from.end(), [e](const std::unique_ptr<Entry>& p) { return p.get() == e; });
-    std::unique_ptr<Entry> owned = std::move(*it);
-    from.erase(it);
-    return owned;
+  // Takes e out of the list, keeping the order of the rest (the world joins its entries in it).
+  static Entry* take(List& from, Entry* e) {
+    from.erase(std::find(from.begin(), from.end(), e));
+    return e;
   }
 
-  std::unique_ptr<Entry> takeSpare() {
-    if (spares_.empty()) return std::make_unique<Entry>();
-    std::unique_ptr<Entry> e = std::move(spares_.back());
+  Entry* takeSpare() {
+    if (spares_.empty()) {
+      made_.push_back(std::make_unique<Entry>());
+      return made_.back().get();
+    }
+    Entry* e = spares_.back();
     spares_.pop_back();
     return e;
   }
@@ -129,7 +131,7 @@ class EntryStore {
   // Every entry is live, spare or ready; with room for all of them in each place, no list or map
   // grows as entries move between them.
   void keepRoom(Map& live, List& list) {
-    const size_t all = list.size() + spares_.size() + readyOwned_.size();
+    const size_t all = made_.size();
     growTo(list, all);
     growTo(spares_, all);
     growTo(nodes_, all);
@@ -138,6 +140,7 @@ class EntryStore {
     bucketsFor(ready_, all);
   }
 
+  std::vector<std::unique_ptr<Entry>> made_;  // every entry, wherever it is
   List spares_;
   std::vector<typename Map::node_type> nodes_;
   Map ready_;

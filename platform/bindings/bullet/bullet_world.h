@@ -226,13 +226,15 @@ struct BulletPhysics::Impl {
   btSphereShape placeholder{0.05f};  // the shape of a body without colliders
   Vec3 gravity{0.0f, -9.81f, 0.0f};
 
-  std::vector<std::unique_ptr<bullet::BodyEntry>> bodies;
+  // What is in the world, in the order it joined (the stores below own the entries).
+  std::vector<bullet::BodyEntry*> bodies;
   std::unordered_map<const Rigidbody*, bullet::BodyEntry*> bodyOf;
-  std::vector<std::unique_ptr<bullet::ColliderEntry>> colliders;
+  std::vector<bullet::ColliderEntry*> colliders;
   std::unordered_map<const Collider*, bullet::ColliderEntry*> colliderOf;
-  std::vector<std::unique_ptr<bullet::JointEntry>> joints;
+  std::vector<bullet::JointEntry*> joints;
   std::unordered_map<const CharacterJoint*, bullet::JointEntry*> jointOf;
-  // What is not in the world: spares, and entries made ready for particular components.
+  // Every entry made, and what is not in the world: spares, and entries made ready for particular
+  // components.
   bullet::EntryStore<Rigidbody, bullet::BodyEntry> bodyStore;
   bullet::EntryStore<Collider, bullet::ColliderEntry> colliderStore;
   bullet::EntryStore<CharacterJoint, bullet::JointEntry> jointStore;

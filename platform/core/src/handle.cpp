@@ -1,5 +1,6 @@
 #include "platform/core/handle.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace bd::handles {
@@ -27,6 +28,14 @@ Handle acquire() {
   // Every slot may be free at once: room made now means releasing never allocates.
   if (t.freeSlots.capacity() < t.generations.capacity()) t.freeSlots.reserve(t.generations.capacity());
   return Handle{static_cast<uint32_t>(t.generations.size() - 1), 1};
+}
+
+void reserve(size_t count) {
+  Table& t = table;
+  if (count <= t.freeSlots.size()) return;
+  const size_t wanted = std::max<size_t>(t.generations.size(), 1) + count - t.freeSlots.size();
+  if (t.generations.capacity() < wanted) t.generations.reserve(wanted);
+  if (t.freeSlots.capacity() < t.generations.capacity()) t.freeSlots.reserve(t.generations.capacity());
 }
 
 void release(Handle h) {

@@ -65,9 +65,11 @@ KeptBlocks& kept() {
   return k;
 }
 
-ObjectBlock* newBlock(size_t size) {
+// A large instance's last, partly filled block is a kept one too: the next level's would
+// otherwise be fresh memory.
+ObjectBlock* newBlock(size_t size, bool largeInstance) {
   KeptBlocks& k = kept();
-  if (size == kBlockBytes && !k.blocks.empty()) {
+  if (!k.blocks.empty() && (size == kBlockBytes || (largeInstance && size < kBlockBytes))) {
     ObjectBlock* block = k.blocks.back();
     k.blocks.pop_back();
     return block;
@@ -93,6 +95,7 @@ void keepObjectBlocks([[maybe_unused]] size_t count) {
 ObjectBlocks::ObjectBlocks(const TemplateNode& root, std::vector<ObjectPlaceSize>& sizes)
     : sizes_(sizes), firstSize_(sizes.size()), nextSize_(sizes.size()) {
   left_ = measureTree(root, sizes);
+  large_ = left_ > kBlockBytes;
 }
 
 ObjectBlocks::~ObjectBlocks() { sizes_.resize(firstSize_); }
@@ -114,7 +117,7 @@ ObjectBlocks::Place ObjectBlocks::take(const TemplateNode& node) {
   const auto [components, bytes] = sizes_[nextSize_++];
   if (static_cast<size_t>(end_ - next_) < bytes) {
     const size_t size = std::max(bytes, std::min(left_, kBlockBytes));
-    block_ = newBlock(size);
+    block_ = newBlock(size, large_);
     next_ = reinterpret_cast<char*>(block_) + kHeader;
     end_ = next_ + size;
   }
@@ -134,17 +137,25 @@ ObjectBlocks::Place ObjectBlocks::take(const TemplateNode& node) {
 void Scene::keepRoomFor(GameObject& instance) {
   const size_t first = subtreeScratch_.size();
   collectSubtree(instance, subtreeScratch_);
-  // The full blocks the instance's objects sit in, each counted once.
+  // The blocks the instance's objects sit in, each counted once: the next instance of its size
+  // takes as many, its last one a kept one too.
   std::array<const ObjectBlock*, 64> seen{};
   size_t blocks = 0;
-  for (size_t i = first; i < subtreeScratch_.size() && blocks < seen.size(); ++i) {
-    const ObjectBlock* b = subtreeScratch_[i]->block_;
-    if (!b || b->bytes != kHeader + kBlockBytes) continue;
+  size_t components = 0;
+  size_t behaviours = 0;
+  for (size_t i = first; i < subtreeScratch_.size(); ++i) {
+    const GameObject& o = *subtreeScratch_[i];
+    components += o.components_.size();
+    for (const ComponentPtr& c : o.components_) behaviours += c->behaviour_;
+    const ObjectBlock* b = o.block_;
+    if (!b || b->bytes > kHeader + kBlockBytes || blocks == seen.size()) continue;
     if (std::find(seen.begin(), seen.begin() + static_cast<long>(blocks), b) == seen.begin() + static_cast<long>(blocks))
       seen[blocks++] = b;
   }
+  const size_t objects = subtreeScratch_.size() - first;
   subtreeScratch_.resize(first);
   keepObjectBlocks(blocks);
+  reserveListsFor(objects, components, behaviours);
 }
 
 void ComponentDeleter::operator()(Component* c) const {

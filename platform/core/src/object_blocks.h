@@ -55,6 +55,7 @@ class ObjectBlocks {
   size_t firstSize_;
   size_t nextSize_;
   size_t left_ = 0;  // bytes the instance's objects not yet placed take
+  bool large_ = false;  // more than a block
   ObjectBlock* block_ = nullptr;
   char* next_ = nullptr;
   char* end_ = nullptr;

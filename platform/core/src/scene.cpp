@@ -166,12 +166,13 @@ void Behaviour::stopAllSequences() { engine().sequences().stopAll(*this); }
 
 GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(*this) {}
 
-GameObject::GameObject(Scene& scene, const TemplateNode& node, ObjectBlock& block, Components components, Transform::Children children)
+GameObject::GameObject(Scene& scene, const TemplateNode& node, ObjectBlock& block, Components::allocator_type componentRoom,
+                       Transform::Children::allocator_type childRoom)
     : scene_(&scene),
       name_(node.name),
       tag_(node.tag),
-      transform_(*this, std::move(children)),
-      components_(std::move(components)),
+      transform_(*this, childRoom),
+      components_(componentRoom),
       block_(&block),
       activeSelf_(node.active),
       node_(&node) {}
@@ -271,9 +272,8 @@ GameObject& Scene::buildNode(const TemplateNode& node, Transform* parent,
                              std::vector<std::pair<const ComponentSpec*, Component*>>& specs, ObjectBlocks& blocks) {
   ++hierarchyVersion_;
   const ObjectBlocks::Place place = blocks.take(node);
-  objects_.push_back(ObjectPtr(::new (place.object) GameObject(
-      *this, node, *place.block, GameObject::Components(RoomAllocator(place.components, place.componentRoom)),
-      Transform::Children(RoomAllocator(place.children, place.childRoom)))));
+  objects_.push_back(ObjectPtr(::new (place.object) GameObject(*this, node, *place.block, RoomAllocator(place.components, place.componentRoom),
+                                                               RoomAllocator(place.children, place.childRoom))));
   GameObject& o = *objects_.back();
   o.transform_.localPosition_ = node.position;
   o.transform_.localRotation_ = node.rotation;
@@ -615,6 +615,14 @@ void Scene::releaseLeaving(size_t count) {
     leaving_.clear();
     leavingFrom_ = 0;
   }
+}
+
+void Scene::reserveListsFor(size_t objects, size_t components, size_t behaviours) {
+  objects_.reserve(objects_.size() + objects);
+  leaving_.reserve(leaving_.size() + objects);
+  behaviours_.reserve(behaviours_.size() + behaviours);
+  toStart_.reserve(toStart_.size() + behaviours);
+  handles::reserve(objects + components);
 }
 
 void Scene::clearForSceneLoad() {

@@ -133,7 +133,8 @@ TEST_F(InstanceBlocks, AnInstanceIsBuiltWithOneAllocation) {
 }
 
 // Room kept for the next level: an instance of a level's size built while the first still lives
-// finds its full blocks ready, and the blocks of an instance that goes refill what is kept.
+// finds its blocks, its last one too, and room in the scene's lists ready; the blocks of an
+// instance that goes refill what is kept.
 TEST_F(InstanceBlocks, RoomKeptForTheNextInstanceIsTakenAndRefilled) {
   if (!testing::allocationsCounted()) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
   Template t;
@@ -158,12 +159,12 @@ TEST_F(InstanceBlocks, RoomKeptForTheNextInstanceIsTakenAndRefilled) {
   scene.keepRoomFor(first);
   testing::AllocationCounter second;
   GameObject& next = scene.instantiate(t);
-  EXPECT_EQ(second.count(), 1) << "only the last, partly filled block is new";
+  EXPECT_EQ(second.count(), 0) << "its last, partly filled block is a kept one too";
   destroyAndSettle(first);
   for (int i = 0; i < 10; ++i) frame();
   testing::AllocationCounter third;
   GameObject& again = scene.instantiate(t);
-  EXPECT_EQ(third.count(), 1) << "the first level's blocks were kept again as it went";
+  EXPECT_EQ(third.count(), 0) << "the first level's blocks were kept again as it went";
   EXPECT_EQ(again.transform().childCount(), 400);
   EXPECT_EQ(next.transform().child(399)->find("Piece")->gameObject().name(), "Piece");
 }
