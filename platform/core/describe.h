@@ -79,6 +79,12 @@ struct TypeInfo {
   void (*renew)(Component&) = nullptr;
   const std::type_info* exactType = nullptr;
   bool behaviour = false;                              // can be enabled and disabled
+  // Work each instance would redo as it is made, done once with its template instead: made from a
+  // component holding the template's own values (references unset) and its object's world matrix
+  // when the template is placed at its own pose, and handed to every instance before its onCreate,
+  // which checks that it still fits. Empty: none.
+  std::function<std::shared_ptr<const void>(const Component&, const Mat4&)> prepareForTemplate;
+  std::function<void(Component&, std::shared_ptr<const void>)> takePrepared;
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;
 
@@ -224,6 +230,7 @@ class Describer {
       f.set = [member](Component& c, const FieldValue& v) {
         if (!v.isList) detail::badValue("list");
         M out;
+        out.reserve(v.items.size());
         for (const FieldValue& item : v.items) out.push_back(Tr::from(item));
         static_cast<C&>(c).*member = std::move(out);
       };
@@ -279,6 +286,13 @@ class Describer {
   Describer& state(const char* name, M C::*member) {
     field(name, member);
     info_->fields.back().set = nullptr;
+    return *this;
+  }
+
+  // Work the instances would each redo as they are made, done once per template (see TypeInfo).
+  Describer& preparedPerTemplate(std::shared_ptr<const void> (*prepare)(const C&, const Mat4&), void (C::*take)(std::shared_ptr<const void>)) {
+    info_->prepareForTemplate = [prepare](const Component& c, const Mat4& world) { return prepare(static_cast<const C&>(c), world); };
+    info_->takePrepared = [take](Component& c, std::shared_ptr<const void> made) { (static_cast<C&>(c).*take)(std::move(made)); };
     return *this;
   }
 

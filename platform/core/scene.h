@@ -383,6 +383,9 @@ struct TemplateNode {
 struct Template {
   std::string path;  // resource path, or a name for templates built in code
   TemplateNode root;
+  // What the components' configure functions read (content's prepared objects): kept with the
+  // template, so that each function holds a plain pointer and is made without an allocation.
+  std::shared_ptr<const void> data;
 };
 using TemplatePtr = std::shared_ptr<const Template>;
 

@@ -375,6 +375,40 @@ TEST_P(ShippedLevel, EveryTrackItemIsATriggerVolume) {
   EXPECT_EQ(!tagged("Girl").empty(), casino) << "girls from level 3 on";
 }
 
+// The path's table is made once, with the level's template: an instance placed at the template's
+// own pose takes it, one placed elsewhere makes its own, and each answers as a table made for it now.
+TEST_P(ShippedLevel, ItsPathTakesTheTableMadeWithItsTemplateWhereItFits) {
+  const TemplatePtr levelTemplate = shippedContent().loadTemplate(levelPath(GetParam()));
+  auto pathOf = [](GameObject& instance) {
+    LevelPath* path = instance.getComponentInChildren<LevelPath>();
+    if (!path) throw std::runtime_error("the level has no path");
+    return path;
+  };
+  LevelPath* placed = pathOf(*level);
+  LevelPath* again = pathOf(engine.scene().instantiate(*levelTemplate));
+  LevelPath* elsewhere = pathOf(engine.scene().instantiate(*levelTemplate, Vec3(3, 0, -7), quatFromEuler(Vec3(0, 30, 0))));
+  EXPECT_EQ(placed->samples().data(), again->samples().data()) << "both took the template's table";
+  EXPECT_NE(placed->samples().data(), elsewhere->samples().data());
+  for (LevelPath* path : {placed, elsewhere}) {
+    std::vector<Vec3> points;
+    std::vector<Quat> rotations;
+    const float length = path->length();
+    for (float d = -5.0f; d < length + 5.0f; d += length / 97.0f) {
+      points.push_back(path->pointAtDistance(d, EndOfPathMode::Stop));
+      rotations.push_back(path->rotationAtDistance(d, EndOfPathMode::Loop));
+    }
+    const std::vector<Vec3> samples = path->samples();
+    path->rebuild();
+    EXPECT_EQ(path->length(), length);
+    EXPECT_EQ(path->samples(), samples);
+    size_t i = 0;
+    for (float d = -5.0f; d < length + 5.0f; d += length / 97.0f, ++i) {
+      EXPECT_EQ(path->pointAtDistance(d, EndOfPathMode::Stop), points[i]) << d;
+      EXPECT_EQ(path->rotationAtDistance(d, EndOfPathMode::Loop), rotations[i]) << d;
+    }
+  }
+}
+
 TEST_P(ShippedLevel, ItsSkyIsASkyMaterial) {
   MaterialPtr sky = shippedContent().loadMaterial("Levels/Mats/Sunset" + std::to_string(GetParam()));
   ASSERT_TRUE(sky);

@@ -4,10 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "support/allocation_counter.h"
 #include "content_fixture.h"
 #include "platform/bindings/headless/dump.h"
 #include "platform/bindings/headless/trace_writer.h"
@@ -47,7 +49,7 @@ TEST_P(ShippedLevelReadAhead, BuildsWhatAFreshReadBuilds) {
   const std::string path = "Levels/Level " + std::to_string(GetParam());
   ContentResources fresh{ContentResources::baseRoots(), baseClipsDir()};
   ContentResources ahead{ContentResources::baseRoots(), baseClipsDir()};
-  EXPECT_EQ(readAheadFully(ahead, path), 2) << "the file, its preparation, then the engine's template";
+  EXPECT_GT(readAheadFully(ahead, path), 4) << "a frame's wait, the file, its preparation, the engine's template in pieces";
   EXPECT_EQ(ahead.readingAhead(), "");
   const std::vector<std::string> expected = instanceOf(fresh.loadTemplate(path));
   ASSERT_GT(expected.size(), 100u);
@@ -55,6 +57,46 @@ TEST_P(ShippedLevelReadAhead, BuildsWhatAFreshReadBuilds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevelReadAhead, ::testing::Values(1, 10, 20));
+
+// The win screen reads the next level ahead while the last one's templates are loaded: no piece of
+// it allocates more than a frame may.
+TEST(ShippedLevelReadAheadPieces, EachAllocatesNoMoreThanAFrameMay) {
+  ContentResources resources{ContentResources::baseRoots(), baseClipsDir()};
+  resources.loadTemplate("Levels/Level 20");
+  resources.readAhead("Levels/Level 21");
+  std::vector<long> pieces;
+  for (bool more = true; more;) {
+    AllocationCounter counter;
+    more = resources.stepAhead();
+    pieces.push_back(counter.count());
+  }
+  EXPECT_GT(pieces.size(), 4u);
+  if (allocationsCounted()) {
+    EXPECT_LE(*std::max_element(pieces.begin(), pieces.end()), 64) << ::testing::PrintToString(pieces);
+  }
+}
+
+// The engine's template of a level made a piece at a time, as a read ahead makes it over frames:
+// each piece allocates no more than a frame may, and the whole is the template made at once.
+TEST(TemplateInPieces, EachPieceAllocatesLittleAndTheWholeIsTheTemplateMadeAtOnce) {
+  const std::string path = "Levels/Level 20";
+  ContentResources resources{ContentResources::baseRoots(), baseClipsDir()};
+  const std::shared_ptr<const PreparedNode> prepared = resources.nestedTemplate(path);
+  TemplateBuilder builder(prepared, path);
+  int pieces = 0;
+  long most = 0;
+  for (bool whole = false; !whole; ++pieces) {
+    AllocationCounter counter;
+    whole = builder.build(64);
+    most = std::max(most, counter.count());
+  }
+  EXPECT_GT(pieces, 20);
+  if (allocationsCounted()) {
+    EXPECT_LE(most, 64);
+  }
+  const auto inPieces = std::make_shared<const Template>(builder.take());
+  EXPECT_EQ(instanceOf(inPieces), instanceOf(std::make_shared<const Template>(buildTemplate(prepared, path))));
+}
 
 class ReadAhead : public ::testing::Test {
  protected:

@@ -189,6 +189,27 @@ TEST_F(NestedTemplates, LoadsAreCachedAndExtraRootsShadowTheBase) {
   EXPECT_FALSE(probeAt(level, "Left").target);
 }
 
+// A loaded template configures its components from the prepared objects it keeps itself: a copy of
+// it still sets every field after the resources that read it, and their caches, are gone.
+TEST(TemplateLoading, ACopyConfiguresItsInstancesAfterItsResourcesAreGone) {
+  TempContent content;
+  content.write("Levels/Kept.json", R"({"template": {"name": "Kept", "children": [{"name": "Other"}],
+    "components": [{"type": "LoaderProbe", "laps": 7, "label": "a label too long to sit inside the string", "target": "Other",
+                    "words": ["first", "second"]}]}})");
+  Template copy;
+  {
+    auto resources = content.resources();
+    copy = *resources->loadTemplate("Levels/Kept");
+  }
+  Engine engine;
+  GameObject& root = engine.scene().instantiate(copy);
+  LoaderProbe& p = probeAt(root, "");
+  EXPECT_EQ(p.laps, 7);
+  EXPECT_EQ(p.label, "a label too long to sit inside the string");
+  EXPECT_EQ(p.target.get(), &childAt(root, "Other"));
+  EXPECT_EQ(p.words, (std::vector<std::string>{"first", "second"}));
+}
+
 TEST(TemplateFields, ATemplateMayNameItselfOrItsReferrer) {
   TempContent content;
   content.write("Prefabs/Burst.json", R"({"template": {"components": [{"type": "LoaderProbe", "spawn": "Prefabs/Burst"}]}})");

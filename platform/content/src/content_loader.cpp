@@ -37,9 +37,14 @@ struct ContentResources::Body {
 
 struct ContentResources::Ahead {
   std::string path;
+  bool begun = false;          // the frame that asks for it has its own work: reading starts in the next
   std::unique_ptr<Body> file;  // once read, until it is prepared
-  bool prepared = false;
+  std::unique_ptr<TemplateBuilder> builder;  // once prepared, until it is whole
 };
+
+// Objects and setters of the engine's template made in one piece of a read ahead: each is an
+// allocation or two, and a frame should make no more than a few dozen.
+constexpr size_t kTemplatePiece = 64;
 
 ContentResources::ContentResources(std::vector<std::filesystem::path> roots, std::filesystem::path clipsDir)
     : roots_(std::move(roots)), clipsDir_(std::move(clipsDir)) {}
@@ -51,10 +56,14 @@ void dropFieldSetters(TemplateNode& node) {
 }
 }  // namespace
 
-// Templates may name each other in their fields (a burst that spawns bursts): the field setters
-// hold those templates, so they are dropped with the cache or the cycles would never be freed.
+// Templates may name each other in their fields (a burst that spawns bursts): the prepared objects
+// a template keeps for its field setters hold those templates, so they are dropped with the cache
+// or the cycles would never be freed.
 ContentResources::~ContentResources() {
-  for (auto& entry : templates_) dropFieldSetters(entry.second->root);
+  for (auto& entry : templates_) {
+    dropFieldSetters(entry.second->root);
+    entry.second->data.reset();
+  }
 }
 
 std::vector<std::filesystem::path> ContentResources::baseRoots(const std::vector<std::filesystem::path>& extraRoots) {
@@ -159,7 +168,7 @@ std::shared_ptr<const PreparedNode> ContentResources::prepare(const std::string&
   loading_.pop_back();
   prepared_[path] = node;
   // A template field that named this template while it was being read holds an empty one: fill it.
-  if (auto it = templates_.find(path); it != templates_.end()) *it->second = buildTemplate(*node, path);
+  if (auto it = templates_.find(path); it != templates_.end()) *it->second = buildTemplate(node, path);
   if (!loading_.empty()) addedWhileLoading_.push_back(path);
   if (loading_.empty()) {
     addedWhileLoading_.clear();
@@ -179,7 +188,10 @@ void ContentResources::forgetUnfinished() {
     it = prepared_.count(it->first) ? std::next(it) : templates_.erase(it);
 }
 
-std::shared_ptr<const PreparedNode> ContentResources::nestedTemplate(const std::string& path) { return prepare(path); }
+std::shared_ptr<const PreparedNode> ContentResources::nestedTemplate(std::string_view path) {
+  if (auto it = prepared_.find(path); it != prepared_.end()) return it->second;
+  return prepare(std::string(path));
+}
 
 namespace {
 // A template field that a component copies by itself when it is created, where it was written.
@@ -255,7 +267,7 @@ TemplatePtr ContentResources::readTemplateOnce(const std::string& path) {
   checkResourcePath(path);
   const std::shared_ptr<const PreparedNode> node = prepare(path);
   auto& slot = templates_[path];
-  if (!slot) slot = std::make_shared<Template>(buildTemplate(*node, path));
+  if (!slot) slot = std::make_shared<Template>(buildTemplate(node, path));
   return slot;
 }
 
@@ -350,15 +362,24 @@ bool ContentResources::stepAhead() {
   if (!ahead_) return false;
   Ahead& ahead = *ahead_;
   try {
+    if (!ahead.begun) {
+      ahead.begun = true;
+      return true;
+    }
     const bool loaded = templates_.count(ahead.path) > 0;
-    if (!loaded && !ahead.file && !ahead.prepared) {
+    if (!loaded && !ahead.file && !ahead.builder) {
       ahead.file = std::make_unique<Body>(readContentFile(ahead.path, "template"));
       return true;
     }
-    if (!loaded && !ahead.prepared) {
-      prepare(ahead.path, ahead.file.get());
-      ahead.prepared = true;
+    if (!loaded && !ahead.builder) {
+      ahead.builder = std::make_unique<TemplateBuilder>(prepare(ahead.path, ahead.file.get()), ahead.path);
       ahead.file.reset();
+      return true;
+    }
+    if (!loaded) {
+      if (!ahead.builder->build(kTemplatePiece)) return true;
+      templates_[ahead.path] = std::make_shared<Template>(ahead.builder->take());
+      ahead.builder.reset();
       return true;
     }
     loadTemplate(ahead.path);

@@ -44,7 +44,7 @@ class ContentResources : public TemplateSource {
   bool stepAhead() override;
   // The template being read ahead (empty when none).
   std::string readingAhead() const;
-  std::shared_ptr<const PreparedNode> nestedTemplate(const std::string& path) override;
+  std::shared_ptr<const PreparedNode> nestedTemplate(std::string_view path) override;
 
   // The scene table (content/Scenes.json): template paths by build index.
   const std::vector<std::string>& sceneTable();
@@ -73,7 +73,7 @@ class ContentResources : public TemplateSource {
   std::filesystem::path clipsDir_;
   mutable std::map<std::filesystem::path, std::filesystem::path> realRoots_;  // each root's own real place, once found
   std::map<std::string, std::shared_ptr<Template>> templates_;
-  std::map<std::string, std::shared_ptr<const PreparedNode>> prepared_;
+  std::map<std::string, std::shared_ptr<const PreparedNode>, std::less<>> prepared_;  // found by a view, without a copy
   std::map<std::string, MaterialPtr> materials_;
   std::map<std::string, SpritePtr> sprites_;
   std::shared_ptr<const DiskCache> drawingCache_;

@@ -1,5 +1,6 @@
 #include "platform/content/src/content_template.h"
 
+#include <deque>
 #include <string_view>
 
 #include "platform/content/src/content_values.h"
@@ -16,7 +17,8 @@ bool PreparedField::isReference() const {
 namespace {
 
 // The object at a path of names from root (its child indices in indices), or null.
-const PreparedNode* childByNames(const PreparedNode& root, std::string_view path, std::vector<int>& indices) {
+template <class Indices>
+const PreparedNode* childByNames(const PreparedNode& root, std::string_view path, Indices& indices) {
   const PreparedNode* at = &root;
   indices.clear();
   size_t start = 0;
@@ -37,7 +39,8 @@ const PreparedNode* childByNames(const PreparedNode& root, std::string_view path
   return at;
 }
 
-const PreparedNode* nodeAt(const PreparedNode& root, const std::vector<int>& indices) {
+template <class Indices>
+const PreparedNode* nodeAt(const PreparedNode& root, const Indices& indices) {
   const PreparedNode* at = &root;
   for (int i : indices) {
     if (i < 0 || i >= static_cast<int>(at->children.size())) return nullptr;
@@ -48,15 +51,16 @@ const PreparedNode* nodeAt(const PreparedNode& root, const std::vector<int>& ind
 
 // A child that this file changes: its own copy when it is shared, so other copies keep theirs.
 // The copy shares the child's own children in turn.
-PreparedNode& changeable(std::shared_ptr<PreparedNode>& slot) {
-  if (slot.use_count() > 1) slot = std::make_shared<PreparedNode>(*slot);
+PreparedNode& changeable(std::shared_ptr<PreparedNode>& slot, const PreparedAllocator& in) {
+  if (slot.use_count() > 1) slot = std::allocate_shared<PreparedNode>(in, *slot);
   return *slot;
 }
 
 // The object at indices from root, with every object on the way this file's own.
-PreparedNode& changeableAt(PreparedNode& root, const std::vector<int>& indices) {
+template <class Indices>
+PreparedNode& changeableAt(PreparedNode& root, const Indices& indices, const PreparedAllocator& in) {
   PreparedNode* at = &root;
-  for (int i : indices) at = &changeable(at->children[static_cast<size_t>(i)]);
+  for (int i : indices) at = &changeable(at->children[static_cast<size_t>(i)], in);
   return *at;
 }
 
@@ -67,8 +71,8 @@ bool hasComponentOf(const PreparedNode& node, const TypeInfo& type) {
 }
 
 // A component of a node that this file changes: a copy of its own, so other copies keep theirs.
-PreparedComponent& changeable(std::shared_ptr<const PreparedComponent>& slot) {
-  auto copy = std::make_shared<PreparedComponent>(*slot);
+PreparedComponent& changeable(std::shared_ptr<const PreparedComponent>& slot, const PreparedAllocator& in) {
+  auto copy = std::allocate_shared<PreparedComponent>(in, *slot);
   PreparedComponent& ref = *copy;
   slot = std::move(copy);
   return ref;
@@ -83,7 +87,7 @@ bool hasUnresolvedReferences(const PreparedComponent& c) {
 
 // The objects below node (node itself too) with references still to resolve, by their child
 // indices from node, in the order they are written.
-void collectUnresolved(const PreparedNode& node, std::vector<int>& at, std::vector<std::vector<int>>& out) {
+void collectUnresolved(const PreparedNode& node, ArenaVector<int>& at, ArenaVector<ArenaVector<int>>& out) {
   for (const auto& c : node.components)
     if (hasUnresolvedReferences(*c)) {
       out.push_back(at);
@@ -111,7 +115,8 @@ class TemplateReader {
     std::vector<int> rootPath;
     PreparedNode root = readNode(body, rootPath);
     resolveReferences(root);
-    std::vector<const PreparedNode*> chain{&root};
+    ArenaVector<const PreparedNode*> chain(in_);
+    chain.push_back(&root);
     checkBindings(chain);
     if (!errors_.empty()) {
       std::string all;
@@ -158,7 +163,7 @@ class TemplateReader {
   }
 
   PreparedNode readNode(const JsonValue& v, std::vector<int>& indexPath) {
-    PreparedNode node;
+    PreparedNode node(in_);
     if (v.type == JsonValue::Type::Object && !v.member("template") && !withinBudget(1, v.line)) return node;
     if (v.type != JsonValue::Type::Object) {
       error(v.line, std::string("an object node must be a JSON object, got ") + jsonTypeName(v.type));
@@ -181,13 +186,13 @@ class TemplateReader {
   }
 
   PreparedNode readNested(const JsonValue& v, const JsonValue& templateKey, std::vector<int>& indexPath) {
-    PreparedNode node;
+    PreparedNode node(in_);
     if (templateKey.type != JsonValue::Type::String) {
       error(templateKey.line, "\"template\" must be a resource path string");
       return node;
     }
     try {
-      const std::shared_ptr<const PreparedNode> nested = source_.nestedTemplate(std::string(templateKey.text));
+      const std::shared_ptr<const PreparedNode> nested = source_.nestedTemplate(templateKey.text);
       if (!withinBudget(objectCount(*nested), templateKey.line)) return node;
       node = *nested;
     } catch (const ContentError& e) {
@@ -217,7 +222,7 @@ class TemplateReader {
     node.children.reserve(node.children.size() + v.items.size());
     for (const JsonValue& c : v.items) {
       indexPath.push_back(static_cast<int>(node.children.size()));
-      node.children.push_back(std::make_shared<PreparedNode>(readNode(c, indexPath)));
+      node.children.push_back(std::allocate_shared<PreparedNode>(in_, readNode(c, indexPath)));
       indexPath.pop_back();
     }
   }
@@ -229,7 +234,7 @@ class TemplateReader {
     }
     node.components.reserve(node.components.size() + v.items.size());
     for (const JsonValue& c : v.items)
-      if (auto component = readComponent(c)) node.components.push_back(std::make_shared<const PreparedComponent>(std::move(*component)));
+      if (auto component = readComponent(c)) node.components.push_back(std::allocate_shared<PreparedComponent>(in_, std::move(*component)));
   }
 
   std::optional<PreparedComponent> readComponent(const JsonValue& v) {
@@ -251,7 +256,7 @@ class TemplateReader {
       error(typeKey->line, "component type \"" + type->name + "\" cannot be created (it is only a base of others)");
       return std::nullopt;
     }
-    PreparedComponent component;
+    PreparedComponent component(in_);
     component.type = type;
     component.file = file_;
     component.line = v.line;
@@ -299,7 +304,7 @@ class TemplateReader {
   }
 
   PreparedField readField(const FieldInfo& info, const JsonValue& v) {
-    PreparedField field;
+    PreparedField field(in_);
     field.info = &info;
     field.file = file_;
     field.line = v.line;
@@ -330,8 +335,8 @@ class TemplateReader {
     return field;
   }
 
-  static RefTarget readReference(const JsonValue& v) {
-    RefTarget r;
+  RefTarget readReference(const JsonValue& v) const {
+    RefTarget r(in_);
     r.line = v.line;
     if (v.type == JsonValue::Type::Null) return r;
     if (v.type != JsonValue::Type::String)
@@ -382,11 +387,12 @@ class TemplateReader {
     }
     // Paths name objects as the nested template wrote them, so find every target before any
     // override renames one.
-    std::vector<int> indices;
-    std::vector<PreparedNode*> targets;
+    ArenaVector<int> indices(in_);
+    ArenaVector<PreparedNode*> targets(in_);
+    targets.reserve(v.members.size());
     for (auto& [path, changes] : v.members) {
       const bool found = childByNames(nestedRoot, path, indices) != nullptr;
-      targets.push_back(found ? &changeableAt(nestedRoot, indices) : nullptr);
+      targets.push_back(found ? &changeableAt(nestedRoot, indices, in_) : nullptr);
       if (!found) error(changes.line, "override path \"" + std::string(path) + "\" names no object of the nested template");
     }
     for (size_t i = 0; i < v.members.size(); ++i) {
@@ -432,7 +438,7 @@ class TemplateReader {
         error(fields.line, "the override of " + std::string(typeName) + " must be an object of fields");
         continue;
       }
-      PreparedComponent& component = changeable(*slot);
+      PreparedComponent& component = changeable(*slot, in_);
       for (auto& [key, value] : fields.members) setField(component, key, value);
     }
   }
@@ -441,21 +447,22 @@ class TemplateReader {
   // the holder as the holder is deep; the nested templates' own references were resolved when they
   // were read, against theirs.
   void resolveReferences(PreparedNode& root) {
-    std::vector<std::vector<int>> holders;
-    std::vector<int> at;
+    ArenaVector<ArenaVector<int>> holders(in_);
+    ArenaVector<int> at(in_);
     collectUnresolved(root, at, holders);
-    for (const std::vector<int>& indices : holders) resolveReferencesOf(root, changeableAt(root, indices), static_cast<int>(indices.size()));
+    for (const ArenaVector<int>& indices : holders)
+      resolveReferencesOf(root, changeableAt(root, indices, in_), static_cast<int>(indices.size()));
   }
   void resolveReferencesOf(const PreparedNode& root, PreparedNode& node, int depth) {
     for (auto& slot : node.components) {
       if (!hasUnresolvedReferences(*slot)) continue;
-      PreparedComponent& c = changeable(slot);
+      PreparedComponent& c = changeable(slot, in_);
       for (PreparedField& f : c.fields)
         for (RefTarget& r : f.refs) {
           if (r.null || r.resolved) continue;
           const PreparedNode* target = childByNames(root, r.path, r.indices);
           if (!target) {
-            error(r.line, "field \"" + f.info->name + "\" of " + c.type->name + ": no object at path \"" + r.path + "\"");
+            error(r.line, "field \"" + f.info->name + "\" of " + c.type->name + ": no object at path \"" + std::string(r.path.begin(), r.path.end()) + "\"");
             continue;
           }
           r.resolved = true;
@@ -463,7 +470,7 @@ class TemplateReader {
           if (f.info->kind != FieldKind::Component) continue;
           const TypeInfo* wanted = Registry::instance().find(f.info->refType);
           if (wanted && !hasComponentOf(*target, *wanted))
-            error(r.line, "field \"" + f.info->name + "\" of " + c.type->name + ": object \"" + r.path + "\" has no " +
+            error(r.line, "field \"" + f.info->name + "\" of " + c.type->name + ": object \"" + std::string(r.path.begin(), r.path.end()) + "\" has no " +
                               f.info->refType);
         }
     }
@@ -472,7 +479,7 @@ class TemplateReader {
   // A component with "targets" (objects) and "operations" ("Type.Operation") binds operations by
   // name: each must be a registered operation of a component on its target.
   // chain: the objects from the root down to node, node last.
-  void checkBindings(std::vector<const PreparedNode*>& chain) {
+  void checkBindings(ArenaVector<const PreparedNode*>& chain) {
     const PreparedNode& node = *chain.back();
     for (const auto& slot : node.components) {
       const PreparedComponent& c = *slot;
@@ -492,7 +499,7 @@ class TemplateReader {
     }
   }
 
-  void checkBinding(const std::vector<const PreparedNode*>& chain, const PreparedComponent& c, const PreparedField* targets,
+  void checkBinding(const ArenaVector<const PreparedNode*>& chain, const PreparedComponent& c, const PreparedField* targets,
                     const PreparedField* operations) {
     const size_t targetCount = targets ? targets->refs.size() : 0;
     const size_t operationCount = operations ? operations->value.items.size() : 0;
@@ -522,12 +529,13 @@ class TemplateReader {
       }
       const size_t up = static_cast<size_t>(target.up);
       const PreparedNode* node = up < chain.size() ? nodeAt(*chain[chain.size() - 1 - up], target.indices) : nullptr;
-      if (node && !hasComponentOf(*node, *type)) error(target.line, where + "object \"" + target.path + "\" has no " + type->name);
+      if (node && !hasComponentOf(*node, *type)) error(target.line, where + "object \"" + std::string(target.path.begin(), target.path.end()) + "\" has no " + type->name);
     }
   }
 
   std::shared_ptr<const std::string> file_;
   TemplateSource& source_;
+  PreparedAllocator in_{std::make_shared<PreparedArena>()};  // this read's arena
   std::vector<std::string> errors_;
   size_t objects_ = 0;  // objects of the tree so far, nested templates' included
   bool overBudget_ = false;
@@ -563,31 +571,101 @@ void configure(const PreparedComponent& prepared, Component& c) {
   }
 }
 
-TemplateNode buildNode(const PreparedNode& p) {
-  TemplateNode node;
-  node.name = p.name;
-  node.tag = p.tag;
-  node.active = p.active;
-  node.position = p.position;
-  node.rotation = quatFromEuler(p.euler);
-  node.scale = p.scale;
-  node.components.reserve(p.components.size());
-  for (const std::shared_ptr<const PreparedComponent>& prepared : p.components) {
-    node.components.push_back(ComponentSpec{
-        prepared->type->name, prepared->type->create,
-        [prepared](Component& component, InstanceContext&) { configure(*prepared, component); }, prepared->type->placement});
-  }
-  node.children.reserve(p.children.size());
-  for (const auto& child : p.children) node.children.push_back(buildNode(*child));
-  return node;
-}
-
 }  // namespace
 
 PreparedNode readTemplate(const JsonValue& body, const std::string& file, TemplateSource& source) {
   return TemplateReader(file, source).read(body);
 }
 
-Template buildTemplate(const PreparedNode& root, const std::string& path) { return Template{path, buildNode(root)}; }
+// The prepared tree the setters point into, and what component types made once for this template.
+struct TemplateBuilder::Kept {
+  struct Made {
+    const PreparedComponent* from;
+    std::shared_ptr<const void> made;
+  };
+  std::shared_ptr<const PreparedNode> root;
+  std::deque<Made> made;  // stays where it is as it grows: setters point at its entries
+};
+
+namespace {
+// What a type makes once for the template, from a component holding the template's own values
+// (null when it makes nothing, or when a value does not take: each instance then does the work).
+std::shared_ptr<const void> prepareOnce(const PreparedComponent& prepared, const Mat4& world) {
+  try {
+    const std::unique_ptr<Component> configured = prepared.type->create();
+    for (const PreparedField& f : prepared.fields)
+      if (!f.isReference()) f.info->set(*configured, f.value);
+    return prepared.type->prepareForTemplate(*configured, world);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+}  // namespace
+
+TemplateBuilder::TemplateBuilder(std::shared_ptr<const PreparedNode> root, const std::string& path) {
+  made_.path = path;
+  pending_.push_back({root.get(), &made_.root, Mat4(1.0f), true});
+  auto kept = std::make_shared<Kept>();
+  kept->root = std::move(root);
+  kept_ = kept.get();
+  made_.data = std::move(kept);
+}
+
+// The node's own pose and components, and a place for each child, built later; what it made, in
+// lists, setters and tables.
+size_t TemplateBuilder::buildNode(const Pending& at) {
+  const PreparedNode& p = *at.from;
+  TemplateNode& node = *at.to;
+  node.name = p.name;
+  node.tag = p.tag;
+  node.active = p.active;
+  node.position = p.position;
+  node.rotation = quatFromEuler(p.euler);
+  node.scale = p.scale;
+  // As the scene places an instance: the root's rotation normalised, its children's as they stand.
+  const Quat rotation = at.root ? glm::normalize(node.rotation) : node.rotation;
+  const Mat4 world =
+      at.parentWorld * (glm::translate(Mat4(1.0f), node.position) * glm::mat4_cast(rotation) * glm::scale(Mat4(1.0f), node.scale));
+  size_t made = 1;
+  node.components.reserve(p.components.size());
+  for (const std::shared_ptr<const PreparedComponent>& prepared : p.components) {
+    // The template keeps the prepared tree alive, so a plain pointer does: it fits in the function.
+    const PreparedComponent* from = prepared.get();
+    std::function<void(Component&, InstanceContext&)> setter = [from](Component& component, InstanceContext&) {
+      configure(*from, component);
+    };
+    if (from->type->prepareForTemplate)
+      if (std::shared_ptr<const void> once = prepareOnce(*from, world)) {
+        const Kept::Made* kept = &kept_->made.emplace_back(Kept::Made{from, std::move(once)});
+        setter = [kept](Component& component, InstanceContext&) {
+          configure(*kept->from, component);
+          kept->from->type->takePrepared(component, kept->made);
+        };
+        made += 24;  // the table and its lists
+      }
+    node.components.push_back(ComponentSpec{from->type->name, from->type->create, std::move(setter), from->type->placement});
+    ++made;
+  }
+  node.children.resize(p.children.size());
+  // Children go on top last to first, so the first is built next, as a walk of the tree meets it.
+  for (size_t i = p.children.size(); i-- > 0;) pending_.push_back({p.children[i].get(), &node.children[i], world, false});
+  return made + (p.children.empty() ? 0 : 1);
+}
+
+bool TemplateBuilder::build(size_t budget) {
+  size_t made = 0;
+  while (!pending_.empty() && made < budget) {
+    const Pending next = pending_.back();
+    pending_.pop_back();
+    made += buildNode(next);
+  }
+  return pending_.empty();
+}
+
+Template buildTemplate(std::shared_ptr<const PreparedNode> root, const std::string& path) {
+  TemplateBuilder builder(std::move(root), path);
+  builder.build(SIZE_MAX);
+  return builder.take();
+}
 
 }  // namespace bd

@@ -7,38 +7,51 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/content/src/content_json.h"
+#include "platform/content/src/prepared_arena.h"
 #include "platform/core/describe.h"
 #include "platform/content/resources.h"
 
 namespace bd {
 
+// The lists of a template's prepared objects sit in the arena of the read that made them (made
+// without one, on the heap), so that reading a level takes a few blocks instead of an allocation
+// for every list and object.
+using PreparedAllocator = ArenaAllocator<std::byte>;
+
 struct RefTarget {
   bool null = true;
-  bool resolved = false;     // false while it is still a path by names
-  int up = 0;                // objects up from the holder to the root of the file that wrote it
-  std::vector<int> indices;  // child indices from that root (empty: the root itself)
-  std::string path;          // as written, for messages
+  bool resolved = false;      // false while it is still a path by names
+  int up = 0;                 // objects up from the holder to the root of the file that wrote it
+  ArenaVector<int> indices;   // child indices from that root (empty: the root itself)
+  ArenaString path;           // as written, for messages
   int line = 0;
+  RefTarget() = default;
+  explicit RefTarget(const PreparedAllocator& in) : indices(in), path(in) {}
 };
 
 struct PreparedField {
   const FieldInfo* info = nullptr;
-  FieldValue value;             // complete for fields without references
-  std::vector<RefTarget> refs;  // reference fields: one per value (one for a single reference)
+  FieldValue value;              // complete for fields without references
+  ArenaVector<RefTarget> refs;   // reference fields: one per value (one for a single reference)
   std::shared_ptr<const std::string> file;
   int line = 0;
+  PreparedField() = default;
+  explicit PreparedField(const PreparedAllocator& in) : refs(in) {}
   bool isReference() const;
 };
 
 struct PreparedComponent {
   const TypeInfo* type = nullptr;
   std::optional<bool> enabled;
-  std::vector<PreparedField> fields;
+  ArenaVector<PreparedField> fields;
   std::shared_ptr<const std::string> file;
   int line = 0;
+  PreparedComponent() = default;
+  explicit PreparedComponent(const PreparedAllocator& in) : fields(in) {}
 };
 
 struct PreparedNode {
@@ -49,10 +62,12 @@ struct PreparedNode {
   Vec3 euler{0.0f};
   Vec3 scale{1.0f};
   // Shared between the copies of a nested template; changed only through a fresh copy.
-  std::vector<std::shared_ptr<const PreparedComponent>> components;
+  ArenaVector<std::shared_ptr<const PreparedComponent>> components;
   // Likewise: a nested template's objects are shared by every copy of it until one is changed, and
   // a child held by this node alone is this node's own (see changeable in the reader).
-  std::vector<std::shared_ptr<PreparedNode>> children;
+  ArenaVector<std::shared_ptr<PreparedNode>> children;
+  PreparedNode() = default;
+  explicit PreparedNode(const PreparedAllocator& in) : components(in), children(in) {}
 };
 
 // Limits that keep a template from taking the game down: how many template files may be read inside
@@ -66,14 +81,41 @@ class TemplateSource : public Resources {
  public:
   // The prepared tree of a template included as a child; throws ContentError (also when the
   // template would include itself).
-  virtual std::shared_ptr<const PreparedNode> nestedTemplate(const std::string& path) = 0;
+  virtual std::shared_ptr<const PreparedNode> nestedTemplate(std::string_view path) = 0;
 };
 
 // body is the value of the file's "template" key. Every error of the file is collected and thrown
 // as one ContentError, a line per error.
 PreparedNode readTemplate(const JsonValue& body, const std::string& file, TemplateSource& source);
 
-// The engine's template: component factories and field setters over the prepared tree.
-Template buildTemplate(const PreparedNode& root, const std::string& path);
+// The engine's template: component factories and field setters over the prepared tree, which the
+// template keeps (its setters point into it).
+Template buildTemplate(std::shared_ptr<const PreparedNode> root, const std::string& path);
+
+// Builds the engine's template a few objects at a time, so that a template read ahead is made over
+// several frames; what it makes is what buildTemplate makes. It points into itself: not movable.
+class TemplateBuilder {
+ public:
+  TemplateBuilder(std::shared_ptr<const PreparedNode> root, const std::string& path);
+  TemplateBuilder(const TemplateBuilder&) = delete;
+  TemplateBuilder& operator=(const TemplateBuilder&) = delete;
+  // Builds objects until about `budget` lists and setters are made; true once the template is whole.
+  bool build(size_t budget);
+  // The whole template (build has returned true).
+  Template take() { return std::move(made_); }
+
+ private:
+  struct Pending {
+    const PreparedNode* from;
+    TemplateNode* to;  // its place in the parent's children, made with room for all of them
+    Mat4 parentWorld;  // the parent's world matrix when the template is placed at its own pose
+    bool root;
+  };
+  struct Kept;
+  size_t buildNode(const Pending& at);
+  Template made_;
+  Kept* kept_;                    // what the template keeps for its setters (in made_.data)
+  std::vector<Pending> pending_;  // depth first, the next on top
+};
 
 }  // namespace bd
