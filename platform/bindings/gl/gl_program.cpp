@@ -144,7 +144,9 @@ namespace shaders {
 // corners of a face get the same light and the fragments only add the fog. Apart from textures, no
 // fragment shader reads a uniform: the vertex shaders hand the fog, gauge and sky settings on as
 // flat inputs, which software GL sets up once a triangle instead of fetching them for every block
-// of pixels.
+// of pixels. The fog goes by depth along the view, not by distance: it is linear across a
+// triangle, so each vertex works out how clear it stands and the fragments only clamp and mix;
+// the two part by a few percent of the fog only towards the edges of the view.
 const char* meshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aModel0;
@@ -157,12 +159,11 @@ uniform mat4 uView;
 uniform mat4 uProjection;
 uniform vec4 uColor;
 uniform vec3 uFogColor;
-uniform float uFogEnd;    // with no fog, past any distance
+uniform float uFogEnd;    // with no fog, past any depth
 uniform float uFogScale;  // 1 / (end - start)
-out vec3 vEye;
+out float vClear;         // 1 up to the fog's start, 0 from its end on; clamped per fragment
 flat out vec4 vColor;
 flat out vec3 vFogColor;
-flat out vec2 vFogRange;  // uFogEnd, uFogScale
 #ifdef GAUGE
 uniform int uFillAxis;     // 0: the mesh's y, 1: its z (flat meshes)
 uniform float uFill;
@@ -178,10 +179,9 @@ uniform vec3 uAmbient;
 #endif
 void main() {
   vec4 eye = uView * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0));
-  vEye = eye.xyz;
+  vClear = (uFogEnd + eye.z) * uFogScale;  // the view looks down -z
   vec4 base = uColor * aColor;
   vFogColor = uFogColor;
-  vFogRange = vec2(uFogEnd, uFogScale);
 #ifdef GAUGE
   vLevel = (uFillAxis == 0 ? aPosition.y : aPosition.z) + 0.5;
   vFill = uFill;
@@ -202,10 +202,9 @@ void main() {
 )";
 
 const char* meshFragment = R"(
-in vec3 vEye;
+in float vClear;
 flat in vec4 vColor;
 flat in vec3 vFogColor;
-flat in vec2 vFogRange;
 out vec4 fragColor;
 #ifdef GAUGE
 in float vLevel;
@@ -228,8 +227,7 @@ void main() {
   float fill = clamp(vFill, 0.0, 1.0);
   rgb *= gauge(vLevel, vFillReversed == 1 ? 1.0 - fill : fill);
 #endif
-  float visible = clamp((vFogRange.x - length(vEye)) * vFogRange.y, 0.0, 1.0);
-  fragColor = vec4(mix(vFogColor, rgb, visible), vColor.a);
+  fragColor = vec4(mix(vFogColor, rgb, clamp(vClear, 0.0, 1.0)), vColor.a);
 }
 )";
 
@@ -265,8 +263,8 @@ layout(location = 2) in vec4 aColor;
 layout(location = 3) in float aCoverage;  // 1: the texture's alpha is coverage (glyphs)
 uniform mat4 uMatrix;
 out vec2 vUv;
-out vec4 vColor;
-out float vCoverage;
+flat out vec4 vColor;     // the same at a quad's four corners
+flat out float vCoverage;
 void main() {
   vUv = aUv;
   vColor = aColor;
@@ -277,8 +275,8 @@ void main() {
 
 const char* quadFragment = R"(
 in vec2 vUv;
-in vec4 vColor;
-in float vCoverage;
+flat in vec4 vColor;
+flat in float vCoverage;
 uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() {

@@ -52,7 +52,7 @@ void setFrameUniforms(const GlProgram& program, const RenderSettings& settings, 
   setRgb(program.uniform("uLightColor"), settings.lightColor);
   setRgb(program.uniform("uAmbient"), settings.ambient);
   setRgb(program.uniform("uFogColor"), settings.fogColor);
-  // Without fog the fog's end lies past any distance, so every fragment keeps its own colour.
+  // Without fog the fog's end lies past any depth, so every fragment keeps its own colour.
   glUniform1f(program.uniform("uFogEnd"), settings.fog ? settings.fogEnd : 1e30f);
   glUniform1f(program.uniform("uFogScale"), settings.fog ? 1.0f / std::max(settings.fogEnd - settings.fogStart, 0.0001f) : 1.0f);
 }

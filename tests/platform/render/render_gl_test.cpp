@@ -364,6 +364,18 @@ TEST_F(RenderGl, LitFacesFollowTheLightAndFogTakesTheFarOnes) {
   const Rgb fogged = pixel(shot, kWidth / 2, kHeight / 2);
   EXPECT_EQ(fogged.g, 255);
   EXPECT_EQ(fogged.r, 0);
+
+  // A wall square to the view, halfway into the fog: as much fog at the edge of the view as at
+  // its centre, since the fog goes by depth.
+  mesh(material(ShaderKind::Lit, {1, 1, 1, 1}), MeshShape::Box, Vec3(0, 0, 3), Vec3(8, 8, 1));
+  engine.renderSettings().fogStart = 2;
+  engine.renderSettings().fogEnd = 3;
+  shot = draw();
+  for (const int x : {kWidth / 2, kWidth / 10}) {
+    const Rgb half = pixel(shot, x, kHeight / 2);
+    EXPECT_NEAR(half.r, 26, 3) << "x " << x;
+    EXPECT_NEAR(half.g, 153, 3) << "x " << x;
+  }
 }
 
 TEST_F(RenderGl, AppHoldsGameTimeAndSoundWhileMinimisedAndTakesItsScreenshots) {
