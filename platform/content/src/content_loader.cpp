@@ -39,6 +39,10 @@ struct ContentResources::Ahead {
   std::string path;
   bool begun = false;          // the frame that asks for it has its own work: reading starts in the next
   std::unique_ptr<Body> file;  // once read, until it is prepared
+  // The files of nested templates not prepared yet, each read in a piece of its own before the
+  // preparation, which takes them as they were read.
+  std::vector<std::string> nestedToRead;
+  std::map<std::string, std::unique_ptr<Body>, std::less<>> nestedRead;
   std::shared_ptr<const PreparedNode> prepared;  // once prepared, until its template is begun
   std::unique_ptr<TemplateBuilder> builder;      // then until the template is whole
 };
@@ -153,6 +157,8 @@ std::shared_ptr<const PreparedNode> ContentResources::prepare(const std::string&
   std::shared_ptr<const PreparedNode> node;
   try {
     std::optional<Body> own;
+    if (!read && nestedRead_)
+      if (auto it = nestedRead_->find(path); it != nestedRead_->end()) read = it->second.get();
     const Body& b = read ? *read : own.emplace(readContentFile(path, "template"));
     node = std::make_shared<const PreparedNode>(readTemplate(b.value(), b.file, *this));
   } catch (const ContentError& e) {
@@ -371,11 +377,27 @@ bool ContentResources::stepAhead() {
     const bool loaded = templates_.count(ahead.path) > 0;
     if (!loaded && !ahead.file && !ahead.prepared && !ahead.builder) {
       ahead.file = std::make_unique<Body>(readContentFile(ahead.path, "template"));
+      addNestedToRead(*ahead.file, ahead);
+      return true;
+    }
+    if (!loaded && !ahead.nestedToRead.empty()) {
+      const std::string path = std::move(ahead.nestedToRead.back());
+      ahead.nestedToRead.pop_back();
+      auto file = std::make_unique<Body>(readContentFile(path, "template"));
+      addNestedToRead(*file, ahead);
+      ahead.nestedRead.emplace(path, std::move(file));
       return true;
     }
     if (!loaded && ahead.file) {
+      // Lent to this preparation only: a later load reads the files as they then stand.
+      nestedRead_ = &ahead.nestedRead;
+      struct GiveBack {
+        const std::map<std::string, std::unique_ptr<Body>, std::less<>>*& lent;
+        ~GiveBack() { lent = nullptr; }
+      } giveBack{nestedRead_};
       ahead.prepared = prepare(ahead.path, ahead.file.get());
       ahead.file.reset();
+      ahead.nestedRead.clear();
       return true;
     }
     if (!loaded) {
@@ -390,6 +412,26 @@ bool ContentResources::stepAhead() {
   }
   ahead_.reset();
   return false;
+}
+
+namespace {
+// The nested templates a template file names for its objects, as its reading meets them.
+void collectNested(const JsonValue& node, std::vector<std::string_view>& out) {
+  if (node.type != JsonValue::Type::Object) return;
+  if (const JsonValue* nested = node.member("template"); nested && nested->type == JsonValue::Type::String) out.push_back(nested->text);
+  if (const JsonValue* children = node.member("children"); children && children->type == JsonValue::Type::Array)
+    for (const JsonValue& child : children->items) collectNested(child, out);
+}
+}  // namespace
+
+void ContentResources::addNestedToRead(const Body& b, Ahead& ahead) const {
+  std::vector<std::string_view> named;
+  named.reserve(256);  // a level names a hundred or two
+  collectNested(b.value(), named);
+  for (std::string_view path : named) {
+    if (prepared_.find(path) != prepared_.end() || ahead.nestedRead.find(path) != ahead.nestedRead.end()) continue;
+    if (std::find(ahead.nestedToRead.begin(), ahead.nestedToRead.end(), path) == ahead.nestedToRead.end()) ahead.nestedToRead.emplace_back(path);
+  }
 }
 
 std::string ContentResources::loadText(const std::string& path, const std::string& extension) {

@@ -65,6 +65,8 @@ class ContentResources : public TemplateSource {
   // read: the template's file when it was read already.
   std::shared_ptr<const PreparedNode> prepare(const std::string& path, const Body* read = nullptr);
   void forgetUnfinished();
+  // Adds the nested templates the file names that are neither prepared nor read ahead yet.
+  void addNestedToRead(const Body& b, Ahead& ahead) const;
   TemplatePtr readTemplateOnce(const std::string& path);
   void checkSpawns(const std::string& path, std::vector<std::string>& chain);
   const std::filesystem::path& insideRoot(const std::filesystem::path& root, const std::filesystem::path& file) const;
@@ -87,6 +89,8 @@ class ContentResources : public TemplateSource {
   std::set<std::string> spawnsSound_;               // templates whose spawning fields end
   std::map<std::string, std::string> spawnErrors_;  // templates that would spawn for ever, with why
   std::unique_ptr<Ahead> ahead_;  // the template being read ahead, with what is read of it so far
+  // Files of nested templates read ahead, which preparing takes instead of reading them again.
+  const std::map<std::string, std::unique_ptr<Body>, std::less<>>* nestedRead_ = nullptr;
 };
 
 // A scene loader for the engine: instantiates the scene template of the build index from the
