@@ -1,9 +1,12 @@
 // Bullet's memory: the physics world makes and frees small blocks every step as pairs of shapes
 // meet and part (pair caches, collision algorithms, contact lists). Blocks that are freed are kept
 // on a list per size class and handed out again, so that a step allocates nothing once the world
-// has seen its busiest moment. Not used under AddressSanitizer, which should see every block.
+// has seen its busiest moment; a class that runs dry gets a run of blocks in one allocation, since
+// a level's colliders all join in one frame. Not used under AddressSanitizer, which should see
+// every block.
 #include <LinearMath/btAlignedAllocator.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <mutex>
@@ -20,6 +23,7 @@ constexpr size_t kHeader = 16;  // keeps the block after it aligned as malloc's 
 constexpr size_t kSmallest = 32;
 constexpr int kClasses = 16;  // 32 bytes to 1 MiB; larger blocks go straight to the C library
 constexpr int kUnpooled = kClasses;
+constexpr size_t kRunBytes = 16 * 1024;  // a run of small blocks made at once
 
 struct FreeBlock {
   FreeBlock* next;
@@ -45,6 +49,20 @@ int classFor(size_t bytes) {
   return c;
 }
 
+// Puts `count` blocks of class c, made in one allocation, on its list (its lock held).
+void addRun(Pool& p, int c, size_t count) {
+  const size_t size = kSmallest << c;
+  auto* run = static_cast<char*>(std::malloc(size * count));
+  if (!run) return;
+  for (size_t i = 0; i < count; ++i) {
+    auto* f = reinterpret_cast<FreeBlock*>(run + i * size);
+    f->next = p.free[c];
+    p.free[c] = f;
+  }
+}
+
+size_t runOf(int c) { return std::max<size_t>(1, kRunBytes / (kSmallest << c)); }
+
 void* take(size_t size) {
   const size_t bytes = size + kHeader;
   const int c = classFor(bytes);
@@ -53,14 +71,12 @@ void* take(size_t size) {
     block = std::malloc(bytes);
   } else {
     Pool& p = pool();
-    {
-      std::lock_guard<std::mutex> lock(p.mutex);
-      if (FreeBlock* f = p.free[c]) {
-        p.free[c] = f->next;
-        block = f;
-      }
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (!p.free[c]) addRun(p, c, runOf(c));
+    if (FreeBlock* f = p.free[c]) {
+      p.free[c] = f->next;
+      block = f;
     }
-    if (!block) block = std::malloc(kSmallest << c);
   }
   if (!block) return nullptr;
   *static_cast<int*>(block) = c;
@@ -89,14 +105,8 @@ void fillLists() {
   std::lock_guard<std::mutex> lock(p.mutex);
   for (int c = 0; c < kClasses; ++c) {
     const size_t size = kSmallest << c;
-    const int blocks = size <= 256 ? 1024 : size <= 1024 ? 256 : size <= 4096 ? 64 : size <= 65536 ? 16 : 0;
-    for (int i = 0; i < blocks; ++i) {
-      void* block = std::malloc(size);
-      if (!block) return;
-      auto* f = static_cast<FreeBlock*>(block);
-      f->next = p.free[c];
-      p.free[c] = f;
-    }
+    const size_t blocks = size <= 256 ? 1024 : size <= 1024 ? 256 : size <= 4096 ? 64 : size <= 65536 ? 16 : 0;
+    for (size_t made = 0; made < blocks; made += runOf(c)) addRun(p, c, std::min(runOf(c), blocks - made));
   }
 }
 

@@ -106,10 +106,13 @@ class EntryStore {
     return e;
   }
 
+  // A level's components join in one frame: entries are made a run at a time.
+  static constexpr size_t kRun = 32;
   Entry* takeSpare() {
     if (spares_.empty()) {
-      made_.push_back(std::make_unique<Entry>());
-      return made_.back().get();
+      made_.push_back(std::make_unique<Entry[]>(kRun));
+      growTo(spares_, made_.size() * kRun);
+      for (size_t i = kRun; i-- > 0;) spares_.push_back(&made_.back()[i]);
     }
     Entry* e = spares_.back();
     spares_.pop_back();
@@ -131,7 +134,7 @@ class EntryStore {
   // Every entry is live, spare or ready; with room for all of them in each place, no list or map
   // grows as entries move between them.
   void keepRoom(Map& live, List& list) {
-    const size_t all = made_.size();
+    const size_t all = made_.size() * kRun;
     growTo(list, all);
     growTo(spares_, all);
     growTo(nodes_, all);
@@ -140,7 +143,7 @@ class EntryStore {
     bucketsFor(ready_, all);
   }
 
-  std::vector<std::unique_ptr<Entry>> made_;  // every entry, wherever it is
+  std::vector<std::unique_ptr<Entry[]>> made_;  // every entry, wherever it is, in runs
   List spares_;
   std::vector<typename Map::node_type> nodes_;
   Map ready_;
