@@ -43,6 +43,9 @@ struct ContentResources::Ahead {
   // preparation, which takes them as they were read.
   std::vector<std::string> nestedToRead;
   std::map<std::string, std::unique_ptr<Body>, std::less<>> nestedRead;
+  // Materials, sprites and clips its components name, not loaded yet: each loaded in a piece of its
+  // own (they are the same whoever loads them first).
+  std::vector<std::pair<FieldKind, std::string>> resourcesToLoad;
   std::shared_ptr<const PreparedNode> prepared;  // once prepared, until its template is begun
   std::unique_ptr<TemplateBuilder> builder;      // then until the template is whole
 };
@@ -377,15 +380,23 @@ bool ContentResources::stepAhead() {
     const bool loaded = templates_.count(ahead.path) > 0;
     if (!loaded && !ahead.file && !ahead.prepared && !ahead.builder) {
       ahead.file = std::make_unique<Body>(readContentFile(ahead.path, "template"));
-      addNestedToRead(*ahead.file, ahead);
+      addNamedToRead(*ahead.file, ahead);
       return true;
     }
     if (!loaded && !ahead.nestedToRead.empty()) {
       const std::string path = std::move(ahead.nestedToRead.back());
       ahead.nestedToRead.pop_back();
       auto file = std::make_unique<Body>(readContentFile(path, "template"));
-      addNestedToRead(*file, ahead);
+      addNamedToRead(*file, ahead);
       ahead.nestedRead.emplace(path, std::move(file));
+      return true;
+    }
+    if (!loaded && !ahead.resourcesToLoad.empty()) {
+      const auto [kind, path] = std::move(ahead.resourcesToLoad.back());
+      ahead.resourcesToLoad.pop_back();
+      if (kind == FieldKind::Material) loadMaterial(path);
+      if (kind == FieldKind::Sprite) loadSprite(path);
+      if (kind == FieldKind::AudioClip) loadClip(path);
       return true;
     }
     if (!loaded && ahead.file) {
@@ -415,22 +426,59 @@ bool ContentResources::stepAhead() {
 }
 
 namespace {
-// The nested templates a template file names for its objects, as its reading meets them.
-void collectNested(const JsonValue& node, std::vector<std::string_view>& out) {
+// What a template file names: nested templates for its objects, and the materials, sprites and clips
+// of its components' fields (overrides' included).
+struct Named {
+  std::vector<std::string_view> nested;
+  std::vector<std::pair<FieldKind, std::string_view>> resources;
+};
+
+void collectFields(const TypeInfo& type, const JsonValue& fields, Named& out) {
+  for (const auto& [key, value] : fields.members) {
+    const FieldInfo* info = type.field(key);
+    if (!info || info->list || value.type != JsonValue::Type::String) continue;
+    if (info->kind == FieldKind::Material || info->kind == FieldKind::Sprite || info->kind == FieldKind::AudioClip)
+      out.resources.emplace_back(info->kind, value.text);
+  }
+}
+
+void collectNamed(const JsonValue& node, Named& out) {
   if (node.type != JsonValue::Type::Object) return;
-  if (const JsonValue* nested = node.member("template"); nested && nested->type == JsonValue::Type::String) out.push_back(nested->text);
+  if (const JsonValue* nested = node.member("template"); nested && nested->type == JsonValue::Type::String) out.nested.push_back(nested->text);
+  if (const JsonValue* components = node.member("components"); components && components->type == JsonValue::Type::Array)
+    for (const JsonValue& c : components->items) {
+      const JsonValue* typeName = c.type == JsonValue::Type::Object ? c.member("type") : nullptr;
+      const TypeInfo* type = typeName && typeName->type == JsonValue::Type::String ? Registry::instance().find(typeName->text) : nullptr;
+      if (type) collectFields(*type, c, out);
+    }
+  if (const JsonValue* overrides = node.member("overrides"); overrides && overrides->type == JsonValue::Type::Object)
+    for (const auto& [path, changes] : overrides->members) {
+      const JsonValue* components = changes.type == JsonValue::Type::Object ? changes.member("components") : nullptr;
+      if (!components || components->type != JsonValue::Type::Object) continue;
+      for (const auto& [typeName, fields] : components->members)
+        if (const TypeInfo* type = Registry::instance().find(typeName); type && fields.type == JsonValue::Type::Object) collectFields(*type, fields, out);
+    }
   if (const JsonValue* children = node.member("children"); children && children->type == JsonValue::Type::Array)
-    for (const JsonValue& child : children->items) collectNested(child, out);
+    for (const JsonValue& child : children->items) collectNamed(child, out);
 }
 }  // namespace
 
-void ContentResources::addNestedToRead(const Body& b, Ahead& ahead) const {
-  std::vector<std::string_view> named;
-  named.reserve(256);  // a level names a hundred or two
-  collectNested(b.value(), named);
-  for (std::string_view path : named) {
+void ContentResources::addNamedToRead(const Body& b, Ahead& ahead) const {
+  Named named;
+  named.nested.reserve(256);  // a level names a hundred or two of each
+  named.resources.reserve(256);
+  collectNamed(b.value(), named);
+  for (std::string_view path : named.nested) {
     if (prepared_.find(path) != prepared_.end() || ahead.nestedRead.find(path) != ahead.nestedRead.end()) continue;
     if (std::find(ahead.nestedToRead.begin(), ahead.nestedToRead.end(), path) == ahead.nestedToRead.end()) ahead.nestedToRead.emplace_back(path);
+  }
+  for (const auto& [kind, path] : named.resources) {
+    const bool loaded = kind == FieldKind::Material ? materials_.find(path) != materials_.end()
+                        : kind == FieldKind::Sprite ? sprites_.find(path) != sprites_.end()
+                                                    : clips_.find(path) != clips_.end();
+    const auto same = [&](const std::pair<FieldKind, std::string>& r) { return r.first == kind && r.second == path; };
+    if (!loaded && std::find_if(ahead.resourcesToLoad.begin(), ahead.resourcesToLoad.end(), same) == ahead.resourcesToLoad.end())
+      ahead.resourcesToLoad.emplace_back(kind, path);
   }
 }
 
