@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/arena.h"
 #include "platform/core/cast.h"
 #include "platform/core/coroutine.h"
 #include "platform/core/math.h"
@@ -376,8 +377,12 @@ struct TemplateNode {
   Vec3 position{0.0f};
   Quat rotation{1, 0, 0, 0};  // made once from the content's angles, not at every instance
   Vec3 scale{1.0f};
-  std::vector<ComponentSpec> components;
-  std::vector<TemplateNode> children;
+  // In the arena of a template read from content, which makes a level's thousands of lists in a few
+  // blocks; on the heap for a template made in code.
+  ArenaVector<ComponentSpec> components;
+  ArenaVector<TemplateNode> children;
+  TemplateNode() = default;
+  explicit TemplateNode(const ArenaAllocator<std::byte>& in) : components(in), children(in) {}
 };
 
 struct Template {

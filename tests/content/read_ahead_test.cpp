@@ -49,7 +49,7 @@ TEST_P(ShippedLevelReadAhead, BuildsWhatAFreshReadBuilds) {
   const std::string path = "Levels/Level " + std::to_string(GetParam());
   ContentResources fresh{ContentResources::baseRoots(), baseClipsDir()};
   ContentResources ahead{ContentResources::baseRoots(), baseClipsDir()};
-  EXPECT_GT(readAheadFully(ahead, path), 4) << "a frame's wait, the file, its preparation, the engine's template in pieces";
+  EXPECT_EQ(readAheadFully(ahead, path), 3) << "a frame's wait, the file, its preparation, then the engine's template";
   EXPECT_EQ(ahead.readingAhead(), "");
   const std::vector<std::string> expected = instanceOf(fresh.loadTemplate(path));
   ASSERT_GT(expected.size(), 100u);
@@ -70,7 +70,7 @@ TEST(ShippedLevelReadAheadPieces, EachAllocatesNoMoreThanAFrameMay) {
     more = resources.stepAhead();
     pieces.push_back(counter.count());
   }
-  EXPECT_GT(pieces.size(), 4u);
+  EXPECT_GE(pieces.size(), 4u) << "the file, its preparation and its template each in a piece of its own";
   if (allocationsCounted()) {
     EXPECT_LE(*std::max_element(pieces.begin(), pieces.end()), 64) << ::testing::PrintToString(pieces);
   }

@@ -39,12 +39,14 @@ struct ContentResources::Ahead {
   std::string path;
   bool begun = false;          // the frame that asks for it has its own work: reading starts in the next
   std::unique_ptr<Body> file;  // once read, until it is prepared
-  std::unique_ptr<TemplateBuilder> builder;  // once prepared, until it is whole
+  std::shared_ptr<const PreparedNode> prepared;  // once prepared, until its template is begun
+  std::unique_ptr<TemplateBuilder> builder;      // then until the template is whole
 };
 
-// Objects and setters of the engine's template made in one piece of a read ahead: each is an
-// allocation or two, and a frame should make no more than a few dozen.
-constexpr size_t kTemplatePiece = 64;
+// Objects and setters of the engine's template made in one piece of a read ahead: their lists sit
+// in the template's arena, so a level's template allocates little more than a few blocks and long
+// names, and is made in one piece; a far larger one takes several.
+constexpr size_t kTemplatePiece = 16384;
 
 ContentResources::ContentResources(std::vector<std::filesystem::path> roots, std::filesystem::path clipsDir)
     : roots_(std::move(roots)), clipsDir_(std::move(clipsDir)) {}
@@ -367,20 +369,20 @@ bool ContentResources::stepAhead() {
       return true;
     }
     const bool loaded = templates_.count(ahead.path) > 0;
-    if (!loaded && !ahead.file && !ahead.builder) {
+    if (!loaded && !ahead.file && !ahead.prepared && !ahead.builder) {
       ahead.file = std::make_unique<Body>(readContentFile(ahead.path, "template"));
       return true;
     }
-    if (!loaded && !ahead.builder) {
-      ahead.builder = std::make_unique<TemplateBuilder>(prepare(ahead.path, ahead.file.get()), ahead.path);
+    if (!loaded && ahead.file) {
+      ahead.prepared = prepare(ahead.path, ahead.file.get());
       ahead.file.reset();
       return true;
     }
     if (!loaded) {
+      if (!ahead.builder) ahead.builder = std::make_unique<TemplateBuilder>(std::move(ahead.prepared), ahead.path);
       if (!ahead.builder->build(kTemplatePiece)) return true;
       templates_[ahead.path] = std::make_shared<Template>(ahead.builder->take());
       ahead.builder.reset();
-      return true;
     }
     loadTemplate(ahead.path);
   } catch (const std::exception&) {

@@ -535,7 +535,7 @@ class TemplateReader {
 
   std::shared_ptr<const std::string> file_;
   TemplateSource& source_;
-  PreparedAllocator in_{std::make_shared<PreparedArena>()};  // this read's arena
+  PreparedAllocator in_{std::make_shared<Arena>()};  // this read's arena
   std::vector<std::string> errors_;
   size_t objects_ = 0;  // objects of the tree so far, nested templates' included
   bool overBudget_ = false;
@@ -602,8 +602,10 @@ std::shared_ptr<const void> prepareOnce(const PreparedComponent& prepared, const
 }
 }  // namespace
 
-TemplateBuilder::TemplateBuilder(std::shared_ptr<const PreparedNode> root, const std::string& path) {
+TemplateBuilder::TemplateBuilder(std::shared_ptr<const PreparedNode> root, const std::string& path)
+    : in_(std::make_shared<Arena>()) {
   made_.path = path;
+  made_.root = TemplateNode(in_);
   pending_.push_back({root.get(), &made_.root, Mat4(1.0f), true});
   auto kept = std::make_shared<Kept>();
   kept->root = std::move(root);
@@ -646,7 +648,8 @@ size_t TemplateBuilder::buildNode(const Pending& at) {
     node.components.push_back(ComponentSpec{from->type->name, from->type->create, std::move(setter), from->type->placement});
     ++made;
   }
-  node.children.resize(p.children.size());
+  node.children.reserve(p.children.size());
+  for (size_t i = 0; i < p.children.size(); ++i) node.children.emplace_back(in_);
   // Children go on top last to first, so the first is built next, as a walk of the tree meets it.
   for (size_t i = p.children.size(); i-- > 0;) pending_.push_back({p.children[i].get(), &node.children[i], world, false});
   return made + (p.children.empty() ? 0 : 1);

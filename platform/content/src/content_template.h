@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/content/src/content_json.h"
-#include "platform/content/src/prepared_arena.h"
+#include "platform/core/arena.h"
 #include "platform/core/describe.h"
 #include "platform/content/resources.h"
 
@@ -113,6 +113,7 @@ class TemplateBuilder {
   };
   struct Kept;
   size_t buildNode(const Pending& at);
+  PreparedAllocator in_;  // the template's arena, which holds its lists
   Template made_;
   Kept* kept_;                    // what the template keeps for its setters (in made_.data)
   std::vector<Pending> pending_;  // depth first, the next on top

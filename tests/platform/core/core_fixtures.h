@@ -38,7 +38,7 @@ inline ComponentSpec recorderSpec(Journal* journal, const std::string& label) {
   return ComponentSpec{"Recorder", [journal, label] { return std::make_unique<Recorder>(journal, label); }, nullptr};
 }
 
-inline TemplateNode node(std::string name, std::vector<TemplateNode> children = {}) {
+inline TemplateNode node(std::string name, ArenaVector<TemplateNode> children = {}) {
   TemplateNode n;
   n.name = std::move(name);
   n.children = std::move(children);

@@ -1,7 +1,8 @@
 #pragma once
-// Room for a template's prepared objects: blocks taken from the heap a few at a time, each larger
-// than the last up to a limit, and given out in order; nothing is freed alone, all of it goes together.
-// What is made in it holds it through its allocator, so it lives as long as the last of them.
+// Room for many small lists made once and kept together (a template's objects and their lists):
+// blocks taken from the heap a few at a time, each larger than the last up to a limit, and given
+// out in order; nothing is freed alone, all of it goes together. What is made in it holds it
+// through its allocator, so it lives as long as the last of them.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -10,11 +11,11 @@
 
 namespace bd {
 
-class PreparedArena {
+class Arena {
  public:
-  PreparedArena() { blocks_.reserve(16); }
-  PreparedArena(const PreparedArena&) = delete;
-  PreparedArena& operator=(const PreparedArena&) = delete;
+  Arena() { blocks_.reserve(16); }
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
   void* take(size_t bytes, size_t align);
 
  private:
@@ -34,7 +35,7 @@ class ArenaAllocator {
   using propagate_on_container_move_assignment = std::true_type;
   using propagate_on_container_swap = std::true_type;
   ArenaAllocator() = default;
-  explicit ArenaAllocator(std::shared_ptr<PreparedArena> arena) : arena_(std::move(arena)) {}
+  explicit ArenaAllocator(std::shared_ptr<Arena> arena) : arena_(std::move(arena)) {}
   template <class U>
   ArenaAllocator(const ArenaAllocator<U>& o) : arena_(o.arena()) {}
 
@@ -45,14 +46,14 @@ class ArenaAllocator {
   void deallocate(T* p, size_t n) {
     if (!arena_) std::allocator<T>().deallocate(p, n);
   }
-  const std::shared_ptr<PreparedArena>& arena() const { return arena_; }
+  const std::shared_ptr<Arena>& arena() const { return arena_; }
   template <class U>
   bool operator==(const ArenaAllocator<U>& o) const {
     return arena_ == o.arena();
   }
 
  private:
-  std::shared_ptr<PreparedArena> arena_;
+  std::shared_ptr<Arena> arena_;
 };
 
 template <class T>

@@ -1,4 +1,4 @@
-#include "platform/content/src/prepared_arena.h"
+#include "platform/core/arena.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +10,7 @@ namespace {
 constexpr size_t kLargestBlock = 256 * 1024;
 }  // namespace
 
-void* PreparedArena::take(size_t bytes, size_t align) {
+void* Arena::take(size_t bytes, size_t align) {
   const size_t skip = (align - reinterpret_cast<uintptr_t>(at_) % align) % align;
   if (!at_ || skip + bytes > left_) {
     // A piece larger than a block gets a block of its own size.
