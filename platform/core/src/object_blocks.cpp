@@ -14,8 +14,7 @@
 namespace bd {
 
 namespace {
-constexpr size_t kAlign = alignof(std::max_align_t);
-constexpr size_t rounded(size_t bytes) { return (bytes + kAlign - 1) / kAlign * kAlign; }
+constexpr size_t rounded(size_t bytes) { return ObjectBlocks::rounded(bytes); }
 constexpr size_t kHeader = rounded(sizeof(ObjectBlock));
 // Blocks stay well under the C library's threshold for pages of their own, which would be mapped
 // and faulted in afresh for every level.
@@ -100,38 +99,17 @@ ObjectBlocks::ObjectBlocks(const TemplateNode& root, std::vector<ObjectPlaceSize
 
 ObjectBlocks::~ObjectBlocks() { sizes_.resize(firstSize_); }
 
-bool ObjectBlocks::placed(const ComponentSpec& spec) {
-  // A type needing more than the blocks' alignment gets its own allocation.
-  return spec.placement.construct && spec.placement.size > 0 && spec.placement.align <= kAlign;
-}
-
-size_t ObjectBlocks::placedRoom(const ComponentSpec& spec) { return rounded(spec.placement.size); }
-
 Component& ObjectBlocks::build(const ComponentSpec& spec, char* at) {
   Component& c = *spec.placement.construct(at);
   c.placedBytes_ = static_cast<uint32_t>(placedRoom(spec));
   return c;
 }
 
-ObjectBlocks::Place ObjectBlocks::take(const TemplateNode& node) {
-  const auto [components, bytes] = sizes_[nextSize_++];
-  if (static_cast<size_t>(end_ - next_) < bytes) {
-    const size_t size = std::max(bytes, std::min(left_, kBlockBytes));
-    block_ = newBlock(size, large_);
-    next_ = reinterpret_cast<char*>(block_) + kHeader;
-    end_ = next_ + size;
-  }
-  Place place{block_, next_, nullptr, components, nullptr, node.children.size(), nullptr};
-  char* at = next_ + rounded(sizeof(GameObject));
-  place.components = reinterpret_cast<ComponentPtr*>(at);
-  at += rounded(components * sizeof(ComponentPtr));
-  place.children = reinterpret_cast<Transform**>(at);
-  at += rounded(node.children.size() * sizeof(Transform*));
-  place.componentPlaces = at;
-  next_ += bytes;
-  left_ -= std::min(left_, bytes);
-  ++block_->live;
-  return place;
+void ObjectBlocks::startBlock(size_t bytes) {
+  const size_t size = std::max(bytes, std::min(left_, kBlockBytes));
+  block_ = newBlock(size, large_);
+  next_ = reinterpret_cast<char*>(block_) + kHeader;
+  end_ = next_ + size;
 }
 
 void Scene::keepRoomFor(GameObject& instance) {

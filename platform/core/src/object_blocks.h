@@ -2,6 +2,7 @@
 // Inside the scene: the blocks an instance's objects are built in. A level is one instance of
 // some thousands of objects, and making each object and its two lists on its own was most of the
 // allocations of a level's build and of the frees when it goes.
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -43,14 +44,36 @@ class ObjectBlocks {
     size_t childRoom;
     char* componentPlaces;  // where the components built in the block go, one after the other
   };
-  Place take(const TemplateNode& node);
-  // Whether the spec's component is built in the block, at the next of its object's component places.
-  static bool placed(const ComponentSpec& spec);
+  // The next object's place (inline: a level takes thousands).
+  Place take(const TemplateNode& node) {
+    const auto [components, bytes] = sizes_[nextSize_++];
+    if (static_cast<size_t>(end_ - next_) < bytes) startBlock(bytes);
+    Place place{block_, next_, nullptr, components, nullptr, node.children.size(), nullptr};
+    char* at = next_ + rounded(sizeof(GameObject));
+    place.components = reinterpret_cast<ComponentPtr*>(at);
+    at += rounded(components * sizeof(ComponentPtr));
+    place.children = reinterpret_cast<Transform**>(at);
+    at += rounded(node.children.size() * sizeof(Transform*));
+    place.componentPlaces = at;
+    next_ += bytes;
+    left_ -= std::min(left_, bytes);
+    ++block_->live;
+    return place;
+  }
+  // Whether the spec's component is built in the block, at the next of its object's component
+  // places; a type needing more than the blocks' alignment gets its own allocation.
+  static bool placed(const ComponentSpec& spec) {
+    return spec.placement.construct && spec.placement.size > 0 && spec.placement.align <= kAlign;
+  }
   // Builds it there: the room it takes is placedRoom(spec).
   static Component& build(const ComponentSpec& spec, char* at);
-  static size_t placedRoom(const ComponentSpec& spec);
+  static size_t placedRoom(const ComponentSpec& spec) { return rounded(spec.placement.size); }
+
+  static constexpr size_t kAlign = alignof(std::max_align_t);
+  static constexpr size_t rounded(size_t bytes) { return (bytes + kAlign - 1) / kAlign * kAlign; }
 
  private:
+  void startBlock(size_t bytes);  // the next object does not fit in what is left of the block
   std::vector<ObjectPlaceSize>& sizes_;
   size_t firstSize_;
   size_t nextSize_;
