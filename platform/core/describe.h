@@ -89,7 +89,7 @@ struct TypeInfo {
   std::vector<OpInfo> ops;
 
   bool isA(const TypeInfo& other) const;
-  const FieldInfo* field(const std::string& n) const;  // own or inherited
+  const FieldInfo* field(std::string_view n) const;  // own or inherited
   const OpInfo* op(std::string_view n) const;
   // Own and inherited fields, base first.
   std::vector<const FieldInfo*> allFields() const;

@@ -5,9 +5,12 @@
 // so joining and leaving move nodes between the maps instead of allocating them: a look or a
 // ragdoll switched on in play allocates nothing.
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/core/allocations.h"
 
 namespace bd::bullet {
 
@@ -23,6 +26,72 @@ void bucketsFor(Map& map, size_t n) {
   if (static_cast<float>(n) > static_cast<float>(map.bucket_count()) * map.max_load_factor()) map.reserve(2 * n);
 }
 
+// Single map nodes from runs kept for good, one free list per node type: a level's components all
+// join in one frame, and each node would otherwise be an allocation of its own. Other requests
+// (bucket arrays) and everything under AddressSanitizer, which should see every block, go to the
+// heap as usual.
+template <class T>
+class RunAllocator {
+ public:
+  using value_type = T;
+  RunAllocator() = default;
+  template <class U>
+  RunAllocator(const RunAllocator<U>&) {}
+
+  T* allocate(size_t n) {
+#if !defined(BD_ADDRESS_SANITIZER)
+    if (n == 1) {
+      Free*& free = freeList();
+      if (!free) addRun(free);
+      Free* f = free;
+      free = f->next;
+      return reinterpret_cast<T*>(f);
+    }
+#endif
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, size_t n) {
+#if !defined(BD_ADDRESS_SANITIZER)
+    if (n == 1) {
+      Free*& free = freeList();
+      auto* f = reinterpret_cast<Free*>(p);
+      f->next = free;
+      free = f;
+      return;
+    }
+#endif
+    std::allocator<T>().deallocate(p, n);
+  }
+  template <class U>
+  bool operator==(const RunAllocator<U>&) const {
+    return true;
+  }
+
+ private:
+  union Free {
+    Free* next;
+    alignas(T) std::byte place[sizeof(T)];
+  };
+  static constexpr size_t kRun = 64;
+  // Plain data, so never destroyed: a map may still free a node while the process exits.
+  static Free*& freeList() {
+    static Free* free = nullptr;
+    return free;
+  }
+  static void addRun(Free*& free) {
+    Free* run = std::allocator<Free>().allocate(kRun);
+    for (size_t i = kRun; i-- > 0;) {
+      run[i].next = free;
+      free = &run[i];
+    }
+  }
+};
+
+// Which entry a component has, for the entries of one kind.
+template <class Key, class Entry>
+using EntryMap = std::unordered_map<const Key*, Entry*, std::hash<const Key*>, std::equal_to<const Key*>,
+                                    RunAllocator<std::pair<const Key* const, Entry*>>>;
+
 // Entry must have a bool `ready` (made ready for its component) and a renew(Entry&) that makes it
 // as new, keeping what it has room for. The store owns every entry it made; the live list only
 // points at them, so that taking one out of the middle of it (a level going, a few hundred times
@@ -30,7 +99,7 @@ void bucketsFor(Map& map, size_t n) {
 template <class Key, class Entry>
 class EntryStore {
  public:
-  using Map = std::unordered_map<const Key*, Entry*>;
+  using Map = EntryMap<Key, Entry>;
   using List = std::vector<Entry*>;
 
   // The entry for key, entered in live and added to list: the one made ready for it, or a spare.

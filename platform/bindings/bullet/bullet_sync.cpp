@@ -10,7 +10,7 @@ using namespace bullet;
 
 namespace {
 // The body a collider moves with, and the transforms from it up to that body's object.
-BodyEntry* resolveBody(const Collider& c, const std::unordered_map<const Rigidbody*, BodyEntry*>& bodyOf,
+BodyEntry* resolveBody(const Collider& c, const EntryMap<Rigidbody, BodyEntry>& bodyOf,
                        std::vector<const Transform*>& chain) {
   chain.clear();
   for (const Transform* t = &c.transform(); t; t = t->parent()) {

@@ -228,11 +228,11 @@ struct BulletPhysics::Impl {
 
   // What is in the world, in the order it joined (the stores below own the entries).
   std::vector<bullet::BodyEntry*> bodies;
-  std::unordered_map<const Rigidbody*, bullet::BodyEntry*> bodyOf;
+  bullet::EntryMap<Rigidbody, bullet::BodyEntry> bodyOf;
   std::vector<bullet::ColliderEntry*> colliders;
-  std::unordered_map<const Collider*, bullet::ColliderEntry*> colliderOf;
+  bullet::EntryMap<Collider, bullet::ColliderEntry> colliderOf;
   std::vector<bullet::JointEntry*> joints;
-  std::unordered_map<const CharacterJoint*, bullet::JointEntry*> jointOf;
+  bullet::EntryMap<CharacterJoint, bullet::JointEntry> jointOf;
   // Every entry made, and what is not in the world: spares, and entries made ready for particular
   // components.
   bullet::EntryStore<Rigidbody, bullet::BodyEntry> bodyStore;

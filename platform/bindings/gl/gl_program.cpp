@@ -145,8 +145,9 @@ namespace shaders {
 // fragment shader reads a uniform: the vertex shaders hand the fog, gauge and sky settings on as
 // flat inputs, which software GL sets up once a triangle instead of fetching them for every block
 // of pixels. The fog goes by depth along the view, not by distance: it is linear across a
-// triangle, so each vertex works out how clear it stands and the fragments only clamp and mix;
-// the two part by a few percent of the fog only towards the edges of the view.
+// triangle, so each vertex works out how clear it stands and the fragments only clamp and mix.
+// Off the view's centre a point lies further than it is deep (a fifth further in the corners of a
+// tall 60 degree view), so far things there take a little less fog than by distance.
 const char* meshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aModel0;

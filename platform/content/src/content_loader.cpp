@@ -39,6 +39,13 @@ struct ContentResources::Ahead {
   std::string path;
   bool begun = false;          // the frame that asks for it has its own work: reading starts in the next
   std::unique_ptr<Body> file;  // once read, until it is prepared
+  // The files of nested templates not prepared yet, each read in a piece of its own before the
+  // preparation, which takes them as they were read.
+  std::vector<std::string> nestedToRead;
+  std::map<std::string, std::unique_ptr<Body>, std::less<>> nestedRead;
+  // Materials, sprites and clips its components name, not loaded yet: each loaded in a piece of its
+  // own (they are the same whoever loads them first).
+  std::vector<std::pair<FieldKind, std::string>> resourcesToLoad;
   std::shared_ptr<const PreparedNode> prepared;  // once prepared, until its template is begun
   std::unique_ptr<TemplateBuilder> builder;      // then until the template is whole
 };
@@ -153,6 +160,8 @@ std::shared_ptr<const PreparedNode> ContentResources::prepare(const std::string&
   std::shared_ptr<const PreparedNode> node;
   try {
     std::optional<Body> own;
+    if (!read && nestedRead_)
+      if (auto it = nestedRead_->find(path); it != nestedRead_->end()) read = it->second.get();
     const Body& b = read ? *read : own.emplace(readContentFile(path, "template"));
     node = std::make_shared<const PreparedNode>(readTemplate(b.value(), b.file, *this));
   } catch (const ContentError& e) {
@@ -371,11 +380,35 @@ bool ContentResources::stepAhead() {
     const bool loaded = templates_.count(ahead.path) > 0;
     if (!loaded && !ahead.file && !ahead.prepared && !ahead.builder) {
       ahead.file = std::make_unique<Body>(readContentFile(ahead.path, "template"));
+      addNamedToRead(*ahead.file, ahead);
+      return true;
+    }
+    if (!loaded && !ahead.nestedToRead.empty()) {
+      const std::string path = std::move(ahead.nestedToRead.back());
+      ahead.nestedToRead.pop_back();
+      auto file = std::make_unique<Body>(readContentFile(path, "template"));
+      addNamedToRead(*file, ahead);
+      ahead.nestedRead.emplace(path, std::move(file));
+      return true;
+    }
+    if (!loaded && !ahead.resourcesToLoad.empty()) {
+      const auto [kind, path] = std::move(ahead.resourcesToLoad.back());
+      ahead.resourcesToLoad.pop_back();
+      if (kind == FieldKind::Material) loadMaterial(path);
+      if (kind == FieldKind::Sprite) loadSprite(path);
+      if (kind == FieldKind::AudioClip) loadClip(path);
       return true;
     }
     if (!loaded && ahead.file) {
+      // Lent to this preparation only: a later load reads the files as they then stand.
+      nestedRead_ = &ahead.nestedRead;
+      struct GiveBack {
+        const std::map<std::string, std::unique_ptr<Body>, std::less<>>*& lent;
+        ~GiveBack() { lent = nullptr; }
+      } giveBack{nestedRead_};
       ahead.prepared = prepare(ahead.path, ahead.file.get());
       ahead.file.reset();
+      ahead.nestedRead.clear();
       return true;
     }
     if (!loaded) {
@@ -390,6 +423,63 @@ bool ContentResources::stepAhead() {
   }
   ahead_.reset();
   return false;
+}
+
+namespace {
+// What a template file names: nested templates for its objects, and the materials, sprites and clips
+// of its components' fields (overrides' included).
+struct Named {
+  std::vector<std::string_view> nested;
+  std::vector<std::pair<FieldKind, std::string_view>> resources;
+};
+
+void collectFields(const TypeInfo& type, const JsonValue& fields, Named& out) {
+  for (const auto& [key, value] : fields.members) {
+    const FieldInfo* info = type.field(key);
+    if (!info || info->list || value.type != JsonValue::Type::String) continue;
+    if (info->kind == FieldKind::Material || info->kind == FieldKind::Sprite || info->kind == FieldKind::AudioClip)
+      out.resources.emplace_back(info->kind, value.text);
+  }
+}
+
+void collectNamed(const JsonValue& node, Named& out) {
+  if (node.type != JsonValue::Type::Object) return;
+  if (const JsonValue* nested = node.member("template"); nested && nested->type == JsonValue::Type::String) out.nested.push_back(nested->text);
+  if (const JsonValue* components = node.member("components"); components && components->type == JsonValue::Type::Array)
+    for (const JsonValue& c : components->items) {
+      const JsonValue* typeName = c.type == JsonValue::Type::Object ? c.member("type") : nullptr;
+      const TypeInfo* type = typeName && typeName->type == JsonValue::Type::String ? Registry::instance().find(typeName->text) : nullptr;
+      if (type) collectFields(*type, c, out);
+    }
+  if (const JsonValue* overrides = node.member("overrides"); overrides && overrides->type == JsonValue::Type::Object)
+    for (const auto& [path, changes] : overrides->members) {
+      const JsonValue* components = changes.type == JsonValue::Type::Object ? changes.member("components") : nullptr;
+      if (!components || components->type != JsonValue::Type::Object) continue;
+      for (const auto& [typeName, fields] : components->members)
+        if (const TypeInfo* type = Registry::instance().find(typeName); type && fields.type == JsonValue::Type::Object) collectFields(*type, fields, out);
+    }
+  if (const JsonValue* children = node.member("children"); children && children->type == JsonValue::Type::Array)
+    for (const JsonValue& child : children->items) collectNamed(child, out);
+}
+}  // namespace
+
+void ContentResources::addNamedToRead(const Body& b, Ahead& ahead) const {
+  Named named;
+  named.nested.reserve(256);  // a level names a hundred or two of each
+  named.resources.reserve(256);
+  collectNamed(b.value(), named);
+  for (std::string_view path : named.nested) {
+    if (prepared_.find(path) != prepared_.end() || ahead.nestedRead.find(path) != ahead.nestedRead.end()) continue;
+    if (std::find(ahead.nestedToRead.begin(), ahead.nestedToRead.end(), path) == ahead.nestedToRead.end()) ahead.nestedToRead.emplace_back(path);
+  }
+  for (const auto& [kind, path] : named.resources) {
+    const bool loaded = kind == FieldKind::Material ? materials_.find(path) != materials_.end()
+                        : kind == FieldKind::Sprite ? sprites_.find(path) != sprites_.end()
+                                                    : clips_.find(path) != clips_.end();
+    const auto same = [&](const std::pair<FieldKind, std::string>& r) { return r.first == kind && r.second == path; };
+    if (!loaded && std::find_if(ahead.resourcesToLoad.begin(), ahead.resourcesToLoad.end(), same) == ahead.resourcesToLoad.end())
+      ahead.resourcesToLoad.emplace_back(kind, path);
+  }
 }
 
 std::string ContentResources::loadText(const std::string& path, const std::string& extension) {

@@ -65,6 +65,9 @@ class ContentResources : public TemplateSource {
   // read: the template's file when it was read already.
   std::shared_ptr<const PreparedNode> prepare(const std::string& path, const Body* read = nullptr);
   void forgetUnfinished();
+  // Adds the nested templates the file names that are neither prepared nor read ahead yet, and the
+  // materials, sprites and clips its components name that are not loaded yet.
+  void addNamedToRead(const Body& b, Ahead& ahead) const;
   TemplatePtr readTemplateOnce(const std::string& path);
   void checkSpawns(const std::string& path, std::vector<std::string>& chain);
   const std::filesystem::path& insideRoot(const std::filesystem::path& root, const std::filesystem::path& file) const;
@@ -74,10 +77,10 @@ class ContentResources : public TemplateSource {
   mutable std::map<std::filesystem::path, std::filesystem::path> realRoots_;  // each root's own real place, once found
   std::map<std::string, std::shared_ptr<Template>> templates_;
   std::map<std::string, std::shared_ptr<const PreparedNode>, std::less<>> prepared_;  // found by a view, without a copy
-  std::map<std::string, MaterialPtr> materials_;
-  std::map<std::string, SpritePtr> sprites_;
+  std::map<std::string, MaterialPtr, std::less<>> materials_;
+  std::map<std::string, SpritePtr, std::less<>> sprites_;
   std::shared_ptr<const DiskCache> drawingCache_;
-  std::map<std::string, AudioClipPtr> clips_;
+  std::map<std::string, AudioClipPtr, std::less<>> clips_;
   std::map<std::string, std::string> texts_;  // by path and extension
   std::vector<std::string> scenes_;
   bool scenesRead_ = false;
@@ -87,6 +90,8 @@ class ContentResources : public TemplateSource {
   std::set<std::string> spawnsSound_;               // templates whose spawning fields end
   std::map<std::string, std::string> spawnErrors_;  // templates that would spawn for ever, with why
   std::unique_ptr<Ahead> ahead_;  // the template being read ahead, with what is read of it so far
+  // Files of nested templates read ahead, which preparing takes instead of reading them again.
+  const std::map<std::string, std::unique_ptr<Body>, std::less<>>* nestedRead_ = nullptr;
 };
 
 // A scene loader for the engine: instantiates the scene template of the build index from the

@@ -92,14 +92,15 @@ PreparedNode readTemplate(const JsonValue& body, const std::string& file, Templa
 // template keeps (its setters point into it).
 Template buildTemplate(std::shared_ptr<const PreparedNode> root, const std::string& path);
 
-// Builds the engine's template a few objects at a time, so that a template read ahead is made over
-// several frames; what it makes is what buildTemplate makes. It points into itself: not movable.
+// Builds the engine's template a number of objects at a time, so that a template read ahead too
+// large for one frame is made over several; what it makes is what buildTemplate makes. Its lists
+// sit in the template's own arena. It points into itself: not movable.
 class TemplateBuilder {
  public:
   TemplateBuilder(std::shared_ptr<const PreparedNode> root, const std::string& path);
   TemplateBuilder(const TemplateBuilder&) = delete;
   TemplateBuilder& operator=(const TemplateBuilder&) = delete;
-  // Builds objects until about `budget` lists and setters are made; true once the template is whole.
+  // Builds objects until about `budget` objects and setters are made; true once the template is whole.
   bool build(size_t budget);
   // The whole template (build has returned true).
   Template take() { return std::move(made_); }

@@ -38,7 +38,7 @@ bool TypeInfo::isA(const TypeInfo& other) const {
   return false;
 }
 
-const FieldInfo* TypeInfo::field(const std::string& n) const {
+const FieldInfo* TypeInfo::field(std::string_view n) const {
   for (const TypeInfo* t = this; t; t = t->base)
     for (const FieldInfo& f : t->fields)
       if (f.name == n) return &f;
