@@ -472,13 +472,14 @@ void ContentResources::addNamedToRead(const Body& b, Ahead& ahead) const {
     if (prepared_.find(path) != prepared_.end() || ahead.nestedRead.find(path) != ahead.nestedRead.end()) continue;
     if (std::find(ahead.nestedToRead.begin(), ahead.nestedToRead.end(), path) == ahead.nestedToRead.end()) ahead.nestedToRead.emplace_back(path);
   }
-  for (const auto& [kind, path] : named.resources) {
-    const bool loaded = kind == FieldKind::Material ? materials_.find(path) != materials_.end()
-                        : kind == FieldKind::Sprite ? sprites_.find(path) != sprites_.end()
-                                                    : clips_.find(path) != clips_.end();
-    const auto same = [&](const std::pair<FieldKind, std::string>& r) { return r.first == kind && r.second == path; };
+  for (const std::pair<FieldKind, std::string_view>& resource : named.resources) {
+    const std::string_view path = resource.second;
+    const bool loaded = resource.first == FieldKind::Material ? materials_.find(path) != materials_.end()
+                        : resource.first == FieldKind::Sprite ? sprites_.find(path) != sprites_.end()
+                                                              : clips_.find(path) != clips_.end();
+    const auto same = [&](const std::pair<FieldKind, std::string>& r) { return r.first == resource.first && r.second == path; };
     if (!loaded && std::find_if(ahead.resourcesToLoad.begin(), ahead.resourcesToLoad.end(), same) == ahead.resourcesToLoad.end())
-      ahead.resourcesToLoad.emplace_back(kind, path);
+      ahead.resourcesToLoad.emplace_back(resource.first, path);
   }
 }
 
