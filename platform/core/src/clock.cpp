@@ -62,7 +62,7 @@ void WaitUntil::await_suspend(Sequence::Handle h) {
 namespace {
 // Sequences start and end all through a level (a crash, the finish, the win screen), so their frames
 // are blocks kept from the start. A larger frame, or one past the kept blocks, is the heap's.
-constexpr std::size_t kFrameBlock = 1024;
+[[maybe_unused]] constexpr std::size_t kFrameBlock = 1024;  // unused under the sanitizer, where each frame is the heap's
 constexpr std::size_t kFramesKept = 32;
 
 // Never destroyed, so that a frame ending as the process exits still finds the list.
