@@ -13,16 +13,25 @@ namespace bd {
 
 class Arena {
  public:
-  Arena() { blocks_.reserve(16); }
+  // Each block four times the last, from firstBlock up to largestBlock.
+  explicit Arena(size_t firstBlock = 2048, size_t largestBlock = 256 * 1024)
+      : firstBlock_(firstBlock), nextBlock_(firstBlock), largestBlock_(largestBlock) {}
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
+  // A moved arena's pieces stay where they are; the one moved from is left empty.
+  Arena(Arena&& o) noexcept;
+  Arena& operator=(Arena&& o) noexcept;
   void* take(size_t bytes, size_t align);
+  // Frees every piece at once.
+  void clear();
 
  private:
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* at_ = nullptr;
   size_t left_ = 0;
-  size_t nextBlock_ = 2048;
+  size_t firstBlock_;
+  size_t nextBlock_;
+  size_t largestBlock_;
 };
 
 // A container's allocator in an arena; made without one, the heap's. A copied container keeps to

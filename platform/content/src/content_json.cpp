@@ -25,27 +25,8 @@ std::string_view JsonDocument::keep(std::string_view text) {
 }
 
 void JsonDocument::forgetValues() {
-  blocks_.clear();
-  free_ = nullptr;
-  left_ = 0;
+  values_.clear();
   root_ = JsonValue{};
-}
-
-void* JsonDocument::room(size_t bytes, size_t align) {
-  // Blocks stay under the C library's own large-allocation size, so they come from its heap and go back to it.
-  constexpr size_t kBlock = 64 * 1024;
-  const size_t skip = (align - reinterpret_cast<uintptr_t>(free_) % align) % align;
-  if (!free_ || skip + bytes > left_) {
-    const size_t size = std::max(kBlock, bytes);
-    blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[size]));
-    free_ = blocks_.back().get();
-    left_ = size;
-    return room(bytes, align);
-  }
-  std::byte* at = free_ + skip;
-  free_ = at + bytes;
-  left_ -= skip + bytes;
-  return at;
 }
 
 const char* jsonTypeName(JsonValue::Type t) {

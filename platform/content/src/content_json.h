@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/arena.h"
+
 namespace bd {
 
 // Values laid out one after another in a document.
@@ -79,12 +81,11 @@ class JsonDocument {
   void forgetValues();
 
  private:
-  void* room(size_t bytes, size_t align);
+  void* room(size_t bytes, size_t align) { return values_.take(bytes, align); }
 
   std::unique_ptr<const std::string> text_;  // on the heap, so views into it survive a move
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;
-  std::byte* free_ = nullptr;
-  size_t left_ = 0;
+  // Blocks stay under the C library's own large-allocation size, so they come from its heap and go back to it.
+  Arena values_{64 * 1024, 64 * 1024};
   JsonValue root_;
 };
 
