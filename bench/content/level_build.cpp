@@ -10,6 +10,7 @@
 #include "platform/bindings/box2d/box2d_physics.h"
 #include "platform/bindings/bullet/bullet_physics.h"
 #include "platform/content/src/content_loader.h"
+#include "flow/game_manager.h"
 #include "platform/engine.h"
 
 namespace {
@@ -22,8 +23,11 @@ struct LevelScene {
   LevelScene() {
     engine.addModule<bd::BulletPhysics>();
     engine.addModule<bd::Box2DPhysics>();
+    addGameManager();  // before the content, so that it reads nothing ahead of the first build
     engine.setResources(&content);
   }
+  // The runner's looks ask for the game controller when they are enabled, as they do in the game.
+  void addGameManager() { engine.scene().createObject("GameManager").addComponent<bd::GameManager>(); }
 };
 
 void BM_BuildLevelFirstTime(benchmark::State& state) {
@@ -46,6 +50,7 @@ void BM_BuildLevelAgain(benchmark::State& state) {
     benchmark::DoNotOptimize(&scene.engine.scene().instantiate(*level));
     state.PauseTiming();
     scene.engine.scene().clearAll();
+    scene.addGameManager();
     state.ResumeTiming();
   }
 }
@@ -70,6 +75,7 @@ void BM_NextLevelFrame(benchmark::State& state) {
     world.flushDestroyed();
     state.PauseTiming();
     world.clearAll();
+    scene.addGameManager();
     physics.fixedStep(scene.engine, scene.engine.fixedDeltaTime);
     state.ResumeTiming();
   }
