@@ -60,8 +60,8 @@ class ObjectBlocks {
     ++block_->live;
     return place;
   }
-  // Whether the spec's component is built in the block, at the next of its object's component
-  // places; a type needing more than the blocks' alignment gets its own allocation.
+  // Whether the component this template entry describes is built in the block, at the next of its
+  // object's component places; a type needing more than the blocks' alignment gets its own allocation.
   static bool placed(const ComponentSpec& spec) {
     return spec.placement.construct && spec.placement.size > 0 && spec.placement.align <= kAlign;
   }
