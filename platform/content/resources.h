@@ -42,6 +42,9 @@ class Resources {
   // One piece of the reading ahead (the file, its preparation, the engine's template); false once
   // nothing is left to read.
   virtual bool stepAhead() { return false; }
+  // The template of path if it is read already (ahead or by a load) and good to hand out; null
+  // otherwise. It reads nothing.
+  virtual TemplatePtr templateIfRead(const std::string& /*path*/) { return nullptr; }
 };
 
 }  // namespace bd

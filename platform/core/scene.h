@@ -383,6 +383,9 @@ struct TemplateNode {
   ArenaVector<TemplateNode> children;
   TemplateNode() = default;
   explicit TemplateNode(const ArenaAllocator<std::byte>& in) : components(in), children(in) {}
+  // Its world matrix in an instance placed at the template's own pose, below its parent's world:
+  // the root's rotation normalised, as the scene places an instance.
+  Mat4 worldIn(const Mat4& parentWorld, bool isRoot) const;
 };
 
 struct Template {

@@ -42,6 +42,7 @@ class ContentResources : public TemplateSource {
   void readAhead(const std::string& path) override;
   void stopReadingAhead() override;
   bool stepAhead() override;
+  TemplatePtr templateIfRead(const std::string& path) override;
   // The template being read ahead (empty when none).
   std::string readingAhead() const;
   std::shared_ptr<const PreparedNode> nestedTemplate(std::string_view path) override;
