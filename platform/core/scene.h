@@ -590,4 +590,10 @@ class Scene {
   uint64_t hierarchyVersion_ = 0;
 };
 
+// Every behaviour reaches these in its update: inline, they cost a load each instead of calls.
+inline Engine& GameObject::engine() const { return scene_->engine(); }
+inline Transform& Component::transform() const { return owner_->transform(); }
+inline Engine& Component::engine() const { return owner_->engine(); }
+inline Scene& Component::scene() const { return owner_->scene(); }
+
 }  // namespace bd
