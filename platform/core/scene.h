@@ -167,6 +167,8 @@ class Component : public Object {
  public:
   ~Component() override;
   GameObject& gameObject() const { return *owner_; }
+  // Null until the component is attached to an object.
+  const GameObject* owner() const { return owner_; }
   Transform& transform() const;
   Engine& engine() const;
   Scene& scene() const;
