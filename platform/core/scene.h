@@ -156,11 +156,12 @@ class Transform {
   Vec3 localPosition_{0.0f};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1.0f};
+  // Next to the local pose, so that a behaviour moving its object touches one cache line.
+  mutable bool worldDirty_ = true;
+  mutable bool inverseDirty_ = true;
   mutable Mat4 world_{1.0f};
   mutable Mat4 worldInverse_{1.0f};
   mutable Quat worldRotation_{1, 0, 0, 0};
-  mutable bool worldDirty_ = true;
-  mutable bool inverseDirty_ = true;
 };
 
 class Component : public Object {
