@@ -168,14 +168,14 @@ void GameManager::prepareNextLevel() {
   if (resources) resources->readAhead(levelTemplatePath(next));
   // The next level is built while this one still lives: its objects' memory is readied now.
   if (level) scene().keepRoomFor(level->gameObject());
-  if (auto* physics = engine().module<PhysicsWorld>(); physics && level) {
-    physics->keepRoomFor(level->gameObject());
-    if (resources) startSequence(makeGroundAhead(levelTemplatePath(next)));
-  }
+  auto* physics = engine().module<PhysicsWorld>();
+  if (physics && level) physics->keepRoomFor(level->gameObject());
+  if (resources) startSequence(makeAhead(levelTemplatePath(next)));
 }
 
-// Once the next level is read, its ground is made in a frame of the win screen, not in NEXT's.
-Sequence GameManager::makeGroundAhead(std::string path) {
+// Once the next level is read, its objects are measured and its ground made in a frame of the win
+// screen, not in NEXT's.
+Sequence GameManager::makeAhead(std::string path) {
   const int64_t builtBefore = builtFrame_;
   TemplatePtr next;
   while (!(next = engine().resources()->templateIfRead(path))) {
@@ -183,13 +183,16 @@ Sequence GameManager::makeGroundAhead(std::string path) {
     if (builtFrame_ != builtBefore) co_return;
     co_await nextFrame();
   }
-  if (builtFrame_ == builtBefore)
-    if (auto* physics = engine().module<PhysicsWorld>()) physics->makeAheadFor(*next);
+  if (builtFrame_ != builtBefore) co_return;
+  scene().measureAhead(next);
+  if (auto* physics = engine().module<PhysicsWorld>()) physics->makeAheadFor(*next);
 }
 
 void GameManager::prepareRetry() {
   // A retry, too, builds its level while the lost one still lives.
   if (level) scene().keepRoomFor(level->gameObject());
+  if (Resources* resources = engine().resources())
+    scene().measureAhead(resources->templateIfRead(levelTemplatePath(keys::readCounter(engine().store(), keys::Level))));
 }
 
 void GameManager::showLevelLabel() {

@@ -458,6 +458,10 @@ class Scene {
   // instance of its size: a level is built while the one it replaces still lives, and its objects
   // would otherwise bring fresh pages in during the build frame. For a frame with time to spare.
   void keepRoomFor(GameObject& instance);
+  // Measures now where each object of an instance of t goes in its blocks, for the instances of t
+  // to come (the next level, once read; a lost level, before its retry): their builds then skip
+  // it. A template never changes once made, so the measure holds until another replaces it.
+  void measureAhead(TemplatePtr t);
 
   // Finding: active objects only.
   template <class T>
@@ -582,6 +586,9 @@ class Scene {
   std::vector<GameObject*> subtreeScratch_;
   std::vector<std::pair<const ComponentSpec*, Component*>> specScratch_;
   std::vector<ObjectPlaceSize> placeSizes_;  // of the instances being built (object_blocks)
+  TemplatePtr measuredAhead_;                  // and the template measured ahead, with its measure
+  std::vector<ObjectPlaceSize> aheadSizes_;
+  size_t aheadBytes_ = 0;
   std::vector<InstancePool> pools_;
   std::vector<ComponentSpares> componentSpares_;
   std::vector<ObjectPtr> spareObjects_;

@@ -92,12 +92,38 @@ void keepObjectBlocks([[maybe_unused]] size_t count) {
 }
 
 ObjectBlocks::ObjectBlocks(const TemplateNode& root, std::vector<ObjectPlaceSize>& sizes)
-    : sizes_(sizes), firstSize_(sizes.size()), nextSize_(sizes.size()) {
+    : sizes_(&sizes), appended_(&sizes), firstSize_(sizes.size()), nextSize_(sizes.size()) {
   left_ = measureTree(root, sizes);
   large_ = left_ > kBlockBytes;
 }
 
-ObjectBlocks::~ObjectBlocks() { sizes_.resize(firstSize_); }
+ObjectBlocks::ObjectBlocks(const std::vector<ObjectPlaceSize>& measured, size_t bytes)
+    : sizes_(&measured), appended_(nullptr), firstSize_(0), nextSize_(0), left_(bytes), large_(bytes > kBlockBytes) {}
+
+ObjectBlocks::~ObjectBlocks() {
+  if (appended_) appended_->resize(firstSize_);
+}
+
+size_t ObjectBlocks::measure(const TemplateNode& root, std::vector<ObjectPlaceSize>& sizes) { return measureTree(root, sizes); }
+
+namespace {
+size_t nodesIn(const TemplateNode& node) {
+  size_t count = 1;
+  for (const TemplateNode& child : node.children) count += nodesIn(child);
+  return count;
+}
+}  // namespace
+
+void Scene::measureAhead(TemplatePtr t) {
+  if (t == measuredAhead_) return;
+  aheadSizes_.clear();
+  aheadBytes_ = 0;
+  if (t) {
+    aheadSizes_.reserve(nodesIn(t->root));  // one allocation, not one for each doubling
+    aheadBytes_ = ObjectBlocks::measure(t->root, aheadSizes_);
+  }
+  measuredAhead_ = std::move(t);
+}
 
 Component& ObjectBlocks::build(const ComponentSpec& spec, char* at) {
   Component& c = *spec.placement.construct(at);

@@ -32,7 +32,11 @@ class ObjectBlocks {
   // children): the sizes go at the end of `sizes`, a list builds nested in one another share, and
   // are dropped with this.
   ObjectBlocks(const TemplateNode& root, std::vector<ObjectPlaceSize>& sizes);
+  // The places of an instance measured before (measure()), which take() reads as they stand.
+  ObjectBlocks(const std::vector<ObjectPlaceSize>& measured, size_t bytes);
   ~ObjectBlocks();
+  // Appends each object's size below root, in take()'s order, to `sizes`; the bytes of them all.
+  static size_t measure(const TemplateNode& root, std::vector<ObjectPlaceSize>& sizes);
   ObjectBlocks(const ObjectBlocks&) = delete;
   ObjectBlocks& operator=(const ObjectBlocks&) = delete;
   struct Place {
@@ -46,7 +50,7 @@ class ObjectBlocks {
   };
   // The next object's place (inline: a level takes thousands).
   Place take(const TemplateNode& node) {
-    const auto [components, bytes] = sizes_[nextSize_++];
+    const auto [components, bytes] = (*sizes_)[nextSize_++];
     if (static_cast<size_t>(end_ - next_) < bytes) startBlock(bytes);
     Place place{block_, next_, nullptr, components, nullptr, node.children.size(), nullptr};
     char* at = next_ + rounded(sizeof(GameObject));
@@ -74,7 +78,8 @@ class ObjectBlocks {
 
  private:
   void startBlock(size_t bytes);  // the next object does not fit in what is left of the block
-  std::vector<ObjectPlaceSize>& sizes_;
+  const std::vector<ObjectPlaceSize>* sizes_;
+  std::vector<ObjectPlaceSize>* appended_;  // the list this measured into, trimmed back at the end
   size_t firstSize_;
   size_t nextSize_;
   size_t left_ = 0;  // bytes the instance's objects not yet placed take

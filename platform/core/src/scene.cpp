@@ -264,6 +264,10 @@ GameObject& Scene::createObject(std::string_view name, Transform* parent) {
 }
 
 GameObject& Scene::buildTree(const TemplateNode& root, std::vector<std::pair<const ComponentSpec*, Component*>>& specs) {
+  if (measuredAhead_ && &measuredAhead_->root == &root) {
+    ObjectBlocks blocks(aheadSizes_, aheadBytes_);
+    return buildNode(root, nullptr, specs, blocks);
+  }
   ObjectBlocks blocks(root, placeSizes_);
   return buildNode(root, nullptr, specs, blocks);
 }

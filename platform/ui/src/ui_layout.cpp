@@ -1,6 +1,8 @@
 #include "platform/ui/src/ui_layout.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -77,17 +79,35 @@ void layoutCanvas(Canvas& canvas, Vec2 visible) {
   layoutChildren(canvas.transform(), visible, kReference, Vec2(0.5f));
 }
 
+namespace {
+// More canvases alive than this and every active object is looked into instead.
+constexpr size_t kFewCanvases = 8;
+}  // namespace
+
 const std::vector<Canvas*>& CanvasOrder::of(const Scene& scene) {
   if (scene_ != &scene || version_ != scene.hierarchyVersion()) {
     scene_ = &scene;
     version_ = scene.hierarchyVersion();
     found_.clear();
-    // Only the objects that hold one of the few canvases alive are looked into.
-    const std::vector<const Canvas*>& alive = Canvas::all();
-    for (size_t i = 0; i < scene.objectCount() && !alive.empty(); ++i) {
+    // The active objects of this scene that hold one of the few canvases alive, put in the scene's
+    // order by a walk that compares each object with those few only.
+    std::array<const GameObject*, kFewCanvases> holders{};
+    size_t count = 0;
+    bool few = true;
+    for (const Canvas* c : Canvas::all()) {
+      const GameObject* o = c->owner();
+      if (!o || !o->activeInHierarchy() || &o->scene() != &scene || std::find(holders.begin(), holders.begin() + count, o) != holders.begin() + count) continue;
+      if (count == holders.size()) few = false;
+      if (!few) break;
+      holders[count++] = o;
+    }
+    size_t left = few ? count : SIZE_MAX;
+    for (size_t i = 0; i < scene.objectCount() && left > 0; ++i) {
       const GameObject& o = scene.object(i);
-      if (!o.activeInHierarchy() || std::none_of(alive.begin(), alive.end(), [&o](const Canvas* c) { return c->owner() == &o; })) continue;
+      if (!o.activeInHierarchy()) continue;
+      if (few ? std::find(holders.begin(), holders.begin() + count, &o) == holders.begin() + count : !describedComponent<Canvas>(o)) continue;
       found_.push_back(describedComponent<Canvas>(o));
+      if (few) --left;
     }
   }
   // An insertion sort: stable, and it allocates nothing.

@@ -169,5 +169,40 @@ TEST_F(InstanceBlocks, RoomKeptForTheNextInstanceIsTakenAndRefilled) {
   EXPECT_EQ(next.transform().child(399)->find("Piece")->gameObject().name(), "Piece");
 }
 
+// Each object of an instance and its lists and components, as names and counts in tree order.
+std::vector<std::string> shapeOf(const GameObject& o) {
+  std::vector<std::string> out{o.name() + " " + std::to_string(o.components().size()) + " " + std::to_string(o.transform().childCount())};
+  for (int i = 0; i < o.transform().childCount(); ++i)
+    for (std::string& line : shapeOf(const_cast<Transform&>(o.transform()).child(i)->gameObject())) out.push_back(std::move(line));
+  return out;
+}
+
+// A template measured ahead (the next level, while the win screen shows) builds as one measured in
+// its build, and so does any other template, a larger one built between them too; each part ends once.
+TEST_F(InstanceBlocks, ATemplateMeasuredAheadBuildsAsOneMeasuredInItsBuild) {
+  const auto measured = std::make_shared<Template>(family());
+  Template larger = family();
+  larger.root.name = "Larger";
+  for (int i = 0; i < 300; ++i) larger.root.children.push_back(testing::node("Leaf", {testing::node("Vein")}));
+  larger.root.children.back().components = {placedCounted(), placedCounted(), counted()};
+  const std::vector<std::string> expected = shapeOf(scene.instantiate(*measured));
+  const std::vector<std::string> expectedLarger = shapeOf(scene.instantiate(larger));
+  ASSERT_EQ(expectedLarger.size(), 605u);
+
+  scene.measureAhead(measured);
+  GameObject& first = scene.instantiate(*measured);
+  GameObject& between = scene.instantiate(larger);
+  GameObject& again = scene.instantiate(*measured);
+  EXPECT_EQ(shapeOf(first), expected);
+  EXPECT_EQ(shapeOf(between), expectedLarger);
+  EXPECT_EQ(shapeOf(again), expected);
+  scene.measureAhead(nullptr);
+  EXPECT_EQ(shapeOf(scene.instantiate(*measured)), expected);
+  ends.clear();
+  for (GameObject* o : {&first, &between, &again}) scene.destroy(*o);
+  runFrames(engine, 30);
+  EXPECT_EQ(ends, (Ends{{"Root", 4}, {"A", 6}, {"A1", 6}, {"B", 6}, {"C", 6}, {"Larger", 2}, {"Leaf", 3}}));
+}
+
 }  // namespace
 }  // namespace bd
