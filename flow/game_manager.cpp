@@ -201,7 +201,11 @@ void GameManager::showLevelLabel() {
 
 void GameManager::retireLevel(GameObject& old) {
   engine().tweens().kill(old, Subtree::Include);
-  for (Behaviour* b : old.getComponentsInChildren<Behaviour>(true)) b->stopAllSequences();
+  // Listed first, then stopped: a sequence that ends may change the hierarchy being walked.
+  retiring_.clear();
+  old.forEachComponentInChildren<Behaviour>(true, [this](Behaviour& b) { retiring_.push_back(&b); });
+  for (Behaviour* b : retiring_) b->stopAllSequences();
+  retiring_.clear();
 }
 
 // A build held back for want of a network runs by itself soon after the network is back.

@@ -2,6 +2,7 @@
 // The level-cycle controller: builds each level from its template, counts levels and stages, and
 // offers start, next level, restart, skip, the settings toggle and the rate-us answers.
 #include <string>
+#include <vector>
 
 #include "platform/core/clock.h"
 #include "platform/core/describe.h"
@@ -70,6 +71,7 @@ class GameManager : public Behaviour {
   bool firstSplash_ = true;
   bool buildWaiting_ = false;
   int64_t builtFrame_ = -1;
+  std::vector<Behaviour*> retiring_;  // the old level's behaviours, kept as a list a level long
 };
 
 }  // namespace bd

@@ -3,6 +3,7 @@
 // limb towards +X (the character's right); +Y turns a limb's front towards +X.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/animation/animation.h"
 
@@ -240,10 +241,26 @@ void bikiniKiss(float t, Pose& p) {
 
 const char* boneName(Bone bone) { return kBoneNames[static_cast<int>(bone)].data(); }
 
+namespace {
+// The lengths of the bone names, one bit each: most objects below a figure are no bone, and their
+// names are told apart by length before any letter is compared (a level's figures bind thousands).
+constexpr uint64_t boneNameLengths() {
+  uint64_t bits = 0;
+  for (std::string_view name : kBoneNames) bits |= uint64_t{1} << name.size();
+  return bits;
+}
+static_assert([] {
+  for (std::string_view name : kBoneNames)
+    if (name.empty() || name.size() >= 64) return false;
+  return true;
+}(), "each bone name's length has its bit");
+}  // namespace
+
 int boneIndex(std::string_view objectName) {
-  if (objectName.empty()) return -1;
+  const size_t length = objectName.size();
+  if (length >= 64 || !((boneNameLengths() >> length) & 1)) return -1;
   for (int i = 0; i < kBoneCount; ++i)
-    if (objectName[0] == kBoneNames[i][0] && objectName == kBoneNames[i]) return i;  // walked every frame
+    if (kBoneNames[i].size() == length && objectName[0] == kBoneNames[i][0] && objectName == kBoneNames[i]) return i;
   return -1;
 }
 

@@ -187,14 +187,21 @@ void BulletPhysics::prepare(GameObject& root) {
   const TypeInfo& collider = Collider::staticType();
   const TypeInfo& joint = CharacterJoint::staticType();
   root.forEachComponentInChildren<Component>(true, [&](Component& c) {
-    const TypeInfo* type = c.typeInfo();
-    if (!type) return;
-    if (type->isA(body))
-      growTo(w.bodyStore.makeReady(w.bodyOf, w.bodies, static_cast<Rigidbody*>(&c)).colliders, kCollidersPerBody);
-    else if (type->isA(collider))
-      w.colliderStore.makeReady(w.colliderOf, w.colliders, static_cast<Collider*>(&c));
-    else if (type->isA(joint))
-      w.jointStore.makeReady(w.jointOf, w.joints, static_cast<CharacterJoint*>(&c));
+    // One walk up the type's bases finds whichever of the three it is (most are none).
+    for (const TypeInfo* type = c.typeInfo(); type; type = type->base) {
+      if (type == &body) {
+        growTo(w.bodyStore.makeReady(w.bodyOf, w.bodies, static_cast<Rigidbody*>(&c)).colliders, kCollidersPerBody);
+        return;
+      }
+      if (type == &collider) {
+        w.colliderStore.makeReady(w.colliderOf, w.colliders, static_cast<Collider*>(&c));
+        return;
+      }
+      if (type == &joint) {
+        w.jointStore.makeReady(w.jointOf, w.joints, static_cast<CharacterJoint*>(&c));
+        return;
+      }
+    }
   });
   growTo(w.writeOrder, w.bodies.capacity());
 }

@@ -259,6 +259,15 @@ TEST_F(AnimatorTest, AnimatorSwitchedOffInTheTemplateWaitsInItsRestPose) {
   EXPECT_GT(angleBetween(arm.localRotation(), rest), 1.0f);
 }
 
+// A bone is an object named exactly as one of the figure's bones: names that share a length, a
+// first letter or a beginning with one are not.
+TEST(BoneNames, AnObjectIsABoneOnlyByItsExactName) {
+  for (int i = 0; i < kBoneCount; ++i) EXPECT_EQ(boneIndex(boneName(static_cast<Bone>(i))), i) << boneName(static_cast<Bone>(i));
+  for (const char* name : {"", "H", "Hip", "Hipz", "hips", "Hips ", "HipsL", "ArmX", "Arm", "ForeArm", "ForeArmLL", "ShinM", "Spine2",
+                           "Look 0 Hobo", "A name far longer than any bone of a figure has, past sixty-four letters long"})
+    EXPECT_EQ(boneIndex(name), -1) << "'" << name << "'";
+}
+
 TEST_F(AnimatorTest, BonesAreFoundOnlyAmongActiveDescendants) {
   GameObject& body = engine.scene().createObject("Body");
   GameObject& look0 = bone("Look0", body);
