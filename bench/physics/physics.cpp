@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "flow/game_manager.h"
 #include "platform/bindings/bullet/bullet_physics.h"
 #include "platform/content/src/content_loader.h"
 #include "platform/engine.h"
@@ -105,6 +106,9 @@ void keepOnlyPhysics(bd::GameObject& root) {
 void PhysicsStepShippedLevel(benchmark::State& state) {
   bd::Engine engine;
   bd::ContentResources content(bd::ContentResources::baseRoots(), bd::baseClipsDir());
+  // The runner's looks ask for the game controller when they are enabled, as they do in the game;
+  // it comes before the content so that it reads nothing ahead.
+  engine.scene().createObject("GameManager").addComponent<bd::GameManager>();
   engine.setResources(&content);
   auto& physics = engine.addModule<bd::BulletPhysics>();
   bd::GameObject& level = engine.scene().instantiate(*content.loadTemplate("Levels/Level 20"));

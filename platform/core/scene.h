@@ -156,11 +156,12 @@ class Transform {
   Vec3 localPosition_{0.0f};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1.0f};
+  // Next to the local pose, so that a behaviour moving its object touches one cache line.
+  mutable bool worldDirty_ = true;
+  mutable bool inverseDirty_ = true;
   mutable Mat4 world_{1.0f};
   mutable Mat4 worldInverse_{1.0f};
   mutable Quat worldRotation_{1, 0, 0, 0};
-  mutable bool worldDirty_ = true;
-  mutable bool inverseDirty_ = true;
 };
 
 class Component : public Object {
@@ -586,5 +587,11 @@ class Scene {
   bool behavioursDirty_ = false;
   uint64_t hierarchyVersion_ = 0;
 };
+
+// Every behaviour reaches these in its update: inline, they cost a load each instead of calls.
+inline Engine& GameObject::engine() const { return scene_->engine(); }
+inline Transform& Component::transform() const { return owner_->transform(); }
+inline Engine& Component::engine() const { return owner_->engine(); }
+inline Scene& Component::scene() const { return owner_->scene(); }
 
 }  // namespace bd

@@ -134,9 +134,6 @@ void Transform::setParent(Transform* newParent, bool keepWorldPose) {
 // ---- Components ---------------------------------------------------------------------------------
 
 Component::~Component() = default;
-Transform& Component::transform() const { return owner_->transform(); }
-Engine& Component::engine() const { return owner_->engine(); }
-Scene& Component::scene() const { return owner_->scene(); }
 bool Component::isActiveAndEnabled() const { return owner_ && owner_->activeInHierarchy(); }
 std::string Component::typeName() const {
   const TypeInfo* t = typeInfo();
@@ -178,8 +175,6 @@ GameObject::GameObject(Scene& scene, const TemplateNode& node, ObjectBlock& bloc
       node_(&node) {}
 
 GameObject::~GameObject() = default;
-
-Engine& GameObject::engine() const { return scene_->engine(); }
 
 void GameObject::setName(std::string_view n) {
   name_.assign(n.data(), n.size());
