@@ -50,7 +50,7 @@ TEST_P(ShippedLevelReadAhead, BuildsWhatAFreshReadBuilds) {
   const std::string path = "Levels/Level " + std::to_string(GetParam());
   ContentResources fresh{ContentResources::baseRoots(), baseClipsDir()};
   ContentResources ahead{ContentResources::baseRoots(), baseClipsDir()};
-  EXPECT_GE(readAheadFully(ahead, path), 3) << "a frame's wait, the file, each new nested file, its preparation, the engine's template";
+  EXPECT_GE(readAheadFully(ahead, path), 3) << "a frame's wait, the file, each new template's file and preparation, the engine's template";
   EXPECT_EQ(ahead.readingAhead(), "");
   const std::vector<std::string> expected = instanceOf(fresh.loadTemplate(path));
   ASSERT_GT(expected.size(), 100u);
