@@ -167,7 +167,23 @@ void GameManager::prepareNextLevel() {
   if (resources) resources->readAhead(levelTemplatePath(next));
   // The next level is built while this one still lives: its objects' memory is readied now.
   if (level) scene().keepRoomFor(level->gameObject());
-  if (auto* physics = engine().module<PhysicsWorld>(); physics && level) physics->keepRoomFor(level->gameObject());
+  if (auto* physics = engine().module<PhysicsWorld>(); physics && level) {
+    physics->keepRoomFor(level->gameObject());
+    if (resources) startSequence(makeGroundAhead(levelTemplatePath(next)));
+  }
+}
+
+// Once the next level is read, its ground is made in a frame of the win screen, not in NEXT's.
+Sequence GameManager::makeGroundAhead(std::string path) {
+  const int64_t builtBefore = builtFrame_;
+  TemplatePtr next;
+  while (!(next = engine().resources()->templateIfRead(path))) {
+    // A level built meanwhile took the reading's place.
+    if (builtFrame_ != builtBefore) co_return;
+    co_await nextFrame();
+  }
+  if (builtFrame_ == builtBefore)
+    if (auto* physics = engine().module<PhysicsWorld>()) physics->makeAheadFor(*next);
 }
 
 void GameManager::prepareRetry() {

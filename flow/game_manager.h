@@ -65,6 +65,7 @@ class GameManager : public Behaviour {
   void retireLevel(GameObject& old);
   void showLevelLabel();
   Sequence watchNetwork();
+  Sequence makeGroundAhead(std::string path);
   bool An_ = false;
   bool firstSplash_ = true;
   bool buildWaiting_ = false;

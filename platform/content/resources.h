@@ -48,6 +48,9 @@ class Resources {
     while (stepAhead()) {
     }
   }
+  // The template of path if it is read already (ahead or by a load) and good to hand out; null
+  // otherwise. It reads nothing.
+  virtual TemplatePtr templateIfRead(const std::string& /*path*/) { return nullptr; }
 };
 
 }  // namespace bd

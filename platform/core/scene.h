@@ -168,6 +168,8 @@ class Component : public Object {
  public:
   ~Component() override;
   GameObject& gameObject() const { return *owner_; }
+  // Null until the component is attached to an object.
+  const GameObject* owner() const { return owner_; }
   Transform& transform() const;
   Engine& engine() const;
   Scene& scene() const;
@@ -384,6 +386,9 @@ struct TemplateNode {
   ArenaVector<TemplateNode> children;
   TemplateNode() = default;
   explicit TemplateNode(const ArenaAllocator<std::byte>& in) : components(in), children(in) {}
+  // Its world matrix in an instance placed at the template's own pose, below its parent's world:
+  // the root's rotation normalised, as the scene places an instance.
+  Mat4 worldIn(const Mat4& parentWorld, bool isRoot) const;
 };
 
 struct Template {

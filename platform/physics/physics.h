@@ -158,6 +158,10 @@ class PhysicsWorld : public Module {
   // next instance of its kind: a level is built while the old one still lives, so the new level's
   // ground would otherwise fault fresh pages in during its build frame.
   virtual void keepRoomFor(GameObject& /*instance*/) {}
+  // Makes now what the largest box collider of an instance of t, placed at the template's own pose,
+  // would make as it joins (a level's ground's tiles), so that the frame that builds the instance
+  // does not: the next level is read while the win screen shows, long before NEXT is pressed.
+  virtual void makeAheadFor(const Template& /*t*/) {}
 
  protected:
   // The velocity game code asked for since the last step, if any (the request is consumed).

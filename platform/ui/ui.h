@@ -65,6 +65,10 @@ class Canvas : public Component {
   BD_COMPONENT(Canvas)
  public:
   static void describe(Describer<Canvas>& d);
+  Canvas();
+  ~Canvas() override;
+  // Every canvas alive in the process, in no order: the scene's are found among these few.
+  static const std::vector<const Canvas*>& all();
   static constexpr float kReferenceWidth = 1080.0f;
   static constexpr float kReferenceHeight = 1920.0f;
   int sortOrder = 0;  // canvases draw in increasing order (creation order among equals)

@@ -205,6 +205,22 @@ TEST_F(ReadAhead, AReadLeftUnfinishedIsDroppedByAnotherOrByAStop) {
   EXPECT_EQ(loadError(*resources, "Levels/B"), "") << "B was read to the end and kept";
 }
 
+// What is read is handed out without reading: nothing while the reading goes on, the template once
+// it ends, and never one that its load would refuse.
+TEST_F(ReadAhead, ATemplateIsHandedOutWithoutReadingOnlyOnceItsReadingEnds) {
+  EXPECT_EQ(resources->templateIfRead("Levels/A"), nullptr) << "never asked for";
+  resources->readAhead("Levels/A");
+  while (resources->stepAhead()) EXPECT_EQ(resources->templateIfRead("Levels/A"), nullptr) << "still being read";
+  EXPECT_EQ(resources->templateIfRead("Levels/A"), resources->loadTemplate("Levels/A"));
+  resources->loadTemplate("Levels/B");
+  EXPECT_EQ(resources->templateIfRead("Levels/B"), resources->loadTemplate("Levels/B")) << "read by a load";
+  content.write("Prefabs/Burst.json", R"({"template": {"name": "Burst", "components": [{"type": "Burst", "piece": "Prefabs/Burst"}]}})");
+  content.write("Levels/Bad.json", R"({"template": {"children": [{"template": "Prefabs/Burst"}]}})");
+  readAheadFully(*resources, "Levels/Bad");
+  EXPECT_NE(loadError(*resources, "Levels/Bad"), "");
+  EXPECT_EQ(resources->templateIfRead("Levels/Bad"), nullptr) << "it spawns for ever";
+}
+
 TEST_F(ReadAhead, ATemplateAlreadyLoadedIsNotReadAgain) {
   resources->loadTemplate("Levels/B");
   resources->readAhead("Levels/B");

@@ -33,6 +33,7 @@ class LevelResources : public Resources {
  public:
   int missing = 0;
   std::string readingAhead;  // the template asked to be read ahead, until a stop
+  std::string read;          // the template that templateIfRead hands out (none: empty)
   std::vector<std::string> aheadSteps;  // what each step of the reading ahead was asked to read
 
   void readAhead(const std::string& path) override { readingAhead = path; }
@@ -41,6 +42,8 @@ class LevelResources : public Resources {
     if (!readingAhead.empty()) aheadSteps.push_back(readingAhead);
     return false;
   }
+
+  TemplatePtr templateIfRead(const std::string& path) override { return path == read ? loadTemplate(path) : nullptr; }
 
   TemplatePtr loadTemplate(const std::string& path) override {
     const int n = numberAfter(path, "Levels/Level ");

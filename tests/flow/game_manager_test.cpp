@@ -10,6 +10,7 @@
 #include "keys/stored_keys.h"
 #include "platform/animation/animation.h"
 #include "platform/core/log.h"
+#include "platform/physics/physics.h"
 
 namespace bd::testing {
 namespace {
@@ -170,6 +171,51 @@ TEST_F(GameManagerTest, TheWinScreenOpeningStartsReadingTheNextLevel) {
   ASSERT_TRUE(screen("GameWinScreen")->activeSelf());
   EXPECT_EQ(resources.readingAhead, "Levels/Level 8");
 }
+
+// A physics world that notes which templates it was asked to make ahead for.
+class AheadPhysics : public PhysicsWorld {
+ public:
+  std::vector<std::string> madeAheadFor;
+  void addBody(Rigidbody&) override {}
+  void removeBody(Rigidbody&) override {}
+  void addCollider(Collider&) override {}
+  void removeCollider(Collider&) override {}
+  void addJoint(CharacterJoint&) override {}
+  void removeJoint(CharacterJoint&) override {}
+  void makeAheadFor(const Template& t) override { madeAheadFor.push_back(t.path); }
+};
+
+// The next level's ground is made in a frame of the win screen once its template is read, once;
+// a level built before the reading ends makes nothing ahead.
+struct GroundAheadCase {
+  const char* name;
+  bool builtBeforeTheRead;
+  std::vector<std::string> madeAhead;
+};
+
+class GroundMadeAhead : public GameManagerTest, public ::testing::WithParamInterface<GroundAheadCase> {};
+
+TEST_P(GroundMadeAhead, OnceTheNextTemplateIsRead) {
+  const GroundAheadCase& c = GetParam();
+  AheadPhysics& physics = engine.addModule<AheadPhysics>();
+  store().setInt(keys::Level, 2);
+  start();
+  game->prepareNextLevel();
+  frames(3);
+  EXPECT_THAT(physics.madeAheadFor, IsEmpty()) << "not before the template is read";
+  if (c.builtBeforeTheRead) {
+    game->RestartGame();
+    frames(1);
+  }
+  resources.read = "Levels/Level 4";
+  frames(3);
+  EXPECT_EQ(physics.madeAheadFor, c.madeAhead);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GroundMadeAhead,
+                         ::testing::Values(GroundAheadCase{"ReadWhileTheWinScreenShows", false, {"Levels/Level 4"}},
+                                           GroundAheadCase{"ALevelBuiltFirst", true, {}}),
+                         [](const ::testing::TestParamInfo<GroundAheadCase>& i) { return std::string(i.param.name); });
 
 TEST_F(GameManagerTest, NextFromTwentyHoldsTwentyOneUntilTheBuildMapsItToFive) {
   store().setInt(keys::Level, 20);

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <mutex>
+#include <atomic>
 
 #include "platform/core/allocations.h"
 
@@ -30,8 +30,24 @@ struct FreeBlock {
 };
 
 struct Pool {
-  std::mutex mutex;
+  // One thread steps the world, so the lock is never contended, yet two would still be safe: a
+  // flag costs a level's thousands of blocks far less than a mutex.
+  std::atomic_flag busy = ATOMIC_FLAG_INIT;
   FreeBlock* free[kClasses] = {};
+};
+
+class PoolLock {
+ public:
+  explicit PoolLock(Pool& p) : p_(p) {
+    while (p_.busy.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~PoolLock() { p_.busy.clear(std::memory_order_release); }
+  PoolLock(const PoolLock&) = delete;
+  PoolLock& operator=(const PoolLock&) = delete;
+
+ private:
+  Pool& p_;
 };
 
 Pool& pool() {
@@ -71,7 +87,7 @@ void* take(size_t size) {
     block = std::malloc(bytes);
   } else {
     Pool& p = pool();
-    std::lock_guard<std::mutex> lock(p.mutex);
+    const PoolLock lock(p);
     if (!p.free[c]) addRun(p, c, runOf(c));
     if (FreeBlock* f = p.free[c]) {
       p.free[c] = f->next;
@@ -92,7 +108,7 @@ void give(void* memory) {
     return;
   }
   Pool& p = pool();
-  std::lock_guard<std::mutex> lock(p.mutex);
+  const PoolLock lock(p);
   auto* f = static_cast<FreeBlock*>(block);
   f->next = p.free[c];
   p.free[c] = f;
@@ -102,7 +118,7 @@ void give(void* memory) {
 // meeting another for the first time, a ragdoll waking) find their blocks already made.
 void fillLists() {
   Pool& p = pool();
-  std::lock_guard<std::mutex> lock(p.mutex);
+  const PoolLock lock(p);
   for (int c = 0; c < kClasses; ++c) {
     const size_t size = kSmallest << c;
     const size_t blocks = size <= 256 ? 1024 : size <= 1024 ? 256 : size <= 4096 ? 64 : size <= 65536 ? 16 : 0;

@@ -26,6 +26,7 @@ BulletPhysics::Impl::~Impl() {
   for (auto& c : colliders)
     if (c->object) world.removeCollisionObject(c->object.get());
   for (auto& b : bodies) removeFromWorld(*b);
+  dropTilesMadeAhead();
 }
 
 void BulletPhysics::Impl::removeFromWorld(BodyEntry& b) {
@@ -204,6 +205,40 @@ void BulletPhysics::keepRoomFor(GameObject& instance) {
     const Transform& t = e->collider->transform();
     if (e->btShape && t.isChildOf(root)) keepRoomLike(*e->btShape);
   }
+}
+
+namespace {
+// The box collider below node with the most tiles, and the scale of its object in the world.
+struct LargestBox {
+  ColliderShape shape;
+  Vec3 scale{1.0f};
+  int64_t tiles = 1;
+};
+
+void findLargestBox(const TemplateNode& node, const Mat4& parentWorld, bool isRoot, LargestBox& largest) {
+  const Mat4 world = node.worldIn(parentWorld, isRoot);
+  for (const ComponentSpec& spec : node.components) {
+    if (spec.type != BoxCollider::staticType().name || !spec.configure) continue;
+    // A box set up as the instance's would be: its size is all that is read.
+    BoxCollider box;
+    InstanceContext context;
+    try {
+      spec.configure(box, context);
+    } catch (const std::exception&) {
+      continue;
+    }
+    const Vec3 scale = decompose(world).scale;
+    const int64_t tiles = boxTileCount(box.size * scale);
+    if (tiles > largest.tiles) largest = LargestBox{box.shape(), scale, tiles};
+  }
+  for (const TemplateNode& child : node.children) findLargestBox(child, world, false, largest);
+}
+}  // namespace
+
+void BulletPhysics::makeAheadFor(const Template& t) {
+  LargestBox largest;
+  findLargestBox(t.root, Mat4(1.0f), true, largest);
+  if (largest.tiles > 1) makeTilesAhead(largest.shape, largest.scale);
 }
 
 void BulletPhysics::fixedStep(Engine&, float dt) {

@@ -21,6 +21,7 @@ class BulletPhysics : public PhysicsWorld {
   void removeJoint(CharacterJoint& joint) override;
   void prepare(GameObject& root) override;
   void keepRoomFor(GameObject& instance) override;
+  void makeAheadFor(const Template& t) override;
 
   // Syncs bodies with their transforms, steps, writes dynamic poses back and delivers triggers.
   void fixedStep(Engine& engine, float dt) override;

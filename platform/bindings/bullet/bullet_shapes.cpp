@@ -249,15 +249,10 @@ Tiles* Tiles::make(const btVector3& half, const Cells& cells, const Tiles* like)
 // is emptied before it goes).
 class TiledBox : public btCompoundShape {
  public:
-  TiledBox(const btVector3& half, int nx, int ny, int nz) : btCompoundShape(false, 0) {
-    const Cells cells{{nx, ny, nz}};
+  TiledBox(const btVector3& half, const Cells& cells) : btCompoundShape(false, 0) {
     const Tiles* like = nullptr;
-    for (const TiledBox* b = live(); b && !tiles_; b = b->next_) {
-      if (b->tiles_->fits(half, cells))
-        tiles_ = b->tiles_;
-      else if (b->tiles_->cells() == cells)
-        like = b->tiles_;
-    }
+    tiles_ = shared(half, cells, like);
+    if (!tiles_ && made() && made()->fits(half, cells)) tiles_ = std::exchange(made(), nullptr);
     if (!tiles_) tiles_ = Tiles::make(half, cells, like);
     tiles_->use();
     const int count = tiles_->count();
@@ -273,6 +268,25 @@ class TiledBox : public btCompoundShape {
     live() = this;
   }
   int tiles() const { return tiles_->count(); }
+
+  // The tiles of a box of this size, made now if no box alive has them, for the next box of
+  // exactly that size to take.
+  static const Tiles& makeAhead(const btVector3& half, const Cells& cells) {
+    const Tiles* like = nullptr;
+    if (const Tiles* alive = shared(half, cells, like)) return *alive;
+    if (made() && made()->fits(half, cells)) return *made();
+    dropMadeAhead();
+    made() = Tiles::make(half, cells, like);
+    return *made();
+  }
+  static const Tiles* madeAhead() { return made(); }
+  static void dropMadeAhead() {
+    if (Tiles* t = std::exchange(made(), nullptr)) {
+      t->use();
+      t->leave();
+    }
+  }
+
   ~TiledBox() override {
     if (previous_)
       previous_->next_ = next_;
@@ -289,6 +303,19 @@ class TiledBox : public btCompoundShape {
     static TiledBox* first = nullptr;
     return first;
   }
+  // Tiles made ahead of their box, which no box has taken yet.
+  static Tiles*& made() {
+    static Tiles* ahead = nullptr;
+    return ahead;
+  }
+  // The tiles of a live box of this size, if any; else `like` is a live grid of these cells.
+  static Tiles* shared(const btVector3& half, const Cells& cells, const Tiles*& like) {
+    for (const TiledBox* b = live(); b; b = b->next_) {
+      if (b->tiles_->fits(half, cells)) return b->tiles_;
+      if (b->tiles_->cells() == cells) like = b->tiles_;
+    }
+    return nullptr;
+  }
 
   Tiles* tiles_ = nullptr;
   TiledBox* previous_ = nullptr;
@@ -301,21 +328,41 @@ int tilesAlong(float half) {
   return tiles >= 1 ? static_cast<int>(std::min(tiles, static_cast<double>(kMaxBoxTiles))) : 1;
 }
 
-std::unique_ptr<btCollisionShape> makeBox(const Vec3& half) {
-  int n[3] = {tilesAlong(half.x), tilesAlong(half.y), tilesAlong(half.z)};
+Cells cellsOf(const Vec3& half) {
+  Cells n{{tilesAlong(half.x), tilesAlong(half.y), tilesAlong(half.z)}};
   // A box scaled past the cap at run time gets fewer, larger tiles rather than millions.
   while (static_cast<int64_t>(n[0]) * n[1] * n[2] > kMaxBoxTiles) {
-    int& most = *std::max_element(n, n + 3);
+    int& most = *std::max_element(n.begin(), n.end());
     most = (most + 1) / 2;
   }
+  return n;
+}
+
+std::unique_ptr<btCollisionShape> makeBox(const Vec3& half) {
+  const Cells n = cellsOf(half);
   if (n[0] * n[1] * n[2] == 1) return std::make_unique<btBoxShape>(toBt(half));  // sets a margin that fits thin boxes
-  return std::make_unique<TiledBox>(toBt(half), n[0], n[1], n[2]);
+  return std::make_unique<TiledBox>(toBt(half), n);
 }
 
 // Degenerate sizes would upset the narrow phase; the smallest shape is a millimetre.
 constexpr float kMinSize = 0.001f;
 Vec3 boxHalf(const ColliderShape& s, const Vec3& scale) { return glm::max(glm::abs(s.size) * glm::abs(scale) * 0.5f, Vec3(kMinSize)); }
 }  // namespace
+
+const btCompoundShapeChild* makeTilesAhead(const ColliderShape& s, const Vec3& scale) {
+  if (s.kind != ColliderShape::Kind::Box) return nullptr;
+  const Vec3 half = boxHalf(s, scale);
+  const Cells n = cellsOf(half);
+  if (n[0] * n[1] * n[2] == 1) return nullptr;
+  return TiledBox::makeAhead(toBt(half), n).children();
+}
+
+const btCompoundShapeChild* tilesMadeAhead() {
+  const Tiles* t = TiledBox::madeAhead();
+  return t ? t->children() : nullptr;
+}
+
+void dropTilesMadeAhead() { TiledBox::dropMadeAhead(); }
 
 void keepRoomLike(const btCollisionShape& shape) {
   const auto* tiled = dynamic_cast<const TiledBox*>(&shape);

@@ -33,6 +33,15 @@ std::unique_ptr<btCollisionShape> makeShape(const ColliderShape& shape, const Ve
 // Keeps room, already touched, for a tiled box about the size of this one (nothing for other
 // shapes): the next one made takes it instead of fresh memory.
 void keepRoomLike(const btCollisionShape& shape);
+// Makes now the tiles of the box that a collider of this shape at this scale is built of (a level's
+// ground, before the frame that builds it): the next box of exactly that size takes them instead of
+// making its own. Their child list, or null for a shape that has no tiles. Tiles made ahead again
+// for another size replace those.
+const btCompoundShapeChild* makeTilesAhead(const ColliderShape& shape, const Vec3& scale);
+// The child list of the tiles made ahead that no box has taken yet (null when none).
+const btCompoundShapeChild* tilesMadeAhead();
+// Ends the tiles made ahead that no box took.
+void dropTilesMadeAhead();
 // A plain box shape that is still a plain box at its new size takes that size in place, so that
 // what holds it (its compound, the pairs it is in) stays as it is. False when it cannot.
 bool resizeBoxInPlace(btCollisionShape& shape, const ColliderShape& s, const Vec3& scale);

@@ -474,6 +474,13 @@ void ContentResources::finishReadingAhead() {
   }
 }
 
+TemplatePtr ContentResources::templateIfRead(const std::string& path) {
+  // Only once its spawning fields are known to end, as a load hands it out.
+  if ((ahead_ && ahead_->path == path) || !spawnsSound_.count(path)) return nullptr;
+  const auto it = templates_.find(path);
+  return it != templates_.end() ? it->second : nullptr;
+}
+
 namespace {
 // What a template file names: templates (nested for its objects, or in its components' fields), and
 // the materials, sprites and clips of its components' fields (overrides' included).

@@ -43,6 +43,7 @@ class ContentResources : public TemplateSource {
   void stopReadingAhead() override;
   bool stepAhead() override;
   void finishReadingAhead() override;
+  TemplatePtr templateIfRead(const std::string& path) override;
   // The template being read ahead (empty when none).
   std::string readingAhead() const;
   std::shared_ptr<const PreparedNode> nestedTemplate(std::string_view path) override;

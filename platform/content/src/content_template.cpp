@@ -624,10 +624,7 @@ size_t TemplateBuilder::buildNode(const Pending& at) {
   node.position = p.position;
   node.rotation = quatFromEuler(p.euler);
   node.scale = p.scale;
-  // As the scene places an instance: the root's rotation normalised, its children's as they stand.
-  const Quat rotation = at.root ? glm::normalize(node.rotation) : node.rotation;
-  const Mat4 world =
-      at.parentWorld * (glm::translate(Mat4(1.0f), node.position) * glm::mat4_cast(rotation) * glm::scale(Mat4(1.0f), node.scale));
+  const Mat4 world = node.worldIn(at.parentWorld, at.root);
   size_t made = 1;
   node.components.reserve(p.components.size());
   for (const std::shared_ptr<const PreparedComponent>& prepared : p.components) {

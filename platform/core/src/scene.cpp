@@ -206,6 +206,11 @@ Component* GameObject::getComponentByType(const TypeInfo& type) const {
 
 // ---- Instances ----------------------------------------------------------------------------------
 
+Mat4 TemplateNode::worldIn(const Mat4& parentWorld, bool isRoot) const {
+  const Quat placed = isRoot ? glm::normalize(rotation) : rotation;
+  return parentWorld * (glm::translate(Mat4(1.0f), position) * glm::mat4_cast(placed) * glm::scale(Mat4(1.0f), scale));
+}
+
 GameObject* InstanceContext::find(std::string_view path) const {
   if (!root_) return nullptr;
   Transform* t = root_->transform().find(path);

@@ -9,6 +9,27 @@ namespace bd {
 BD_REGISTER(Canvas)
 void Canvas::describe(Describer<Canvas>& d) { d.field("sortOrder", &Canvas::sortOrder); }
 
+namespace {
+// Never destroyed: a canvas may still go while the process exits.
+std::vector<const Canvas*>& canvasesAlive() {
+  static auto* alive = [] {
+    auto* list = new std::vector<const Canvas*>();
+    list->reserve(16);  // a scene has a few: making one in a level build allocates nothing
+    return list;
+  }();
+  return *alive;
+}
+}  // namespace
+
+Canvas::Canvas() { canvasesAlive().push_back(this); }
+
+Canvas::~Canvas() {
+  auto& alive = canvasesAlive();
+  alive.erase(std::find(alive.begin(), alive.end(), this));
+}
+
+const std::vector<const Canvas*>& Canvas::all() { return canvasesAlive(); }
+
 BD_REGISTER(UiRect)
 void UiRect::describe(Describer<UiRect>& d) {
   d.field("size", &UiRect::size)

@@ -82,10 +82,12 @@ const std::vector<Canvas*>& CanvasOrder::of(const Scene& scene) {
     scene_ = &scene;
     version_ = scene.hierarchyVersion();
     found_.clear();
-    for (size_t i = 0; i < scene.objectCount(); ++i) {
+    // Only the objects that hold one of the few canvases alive are looked into.
+    const std::vector<const Canvas*>& alive = Canvas::all();
+    for (size_t i = 0; i < scene.objectCount() && !alive.empty(); ++i) {
       const GameObject& o = scene.object(i);
-      if (o.activeInHierarchy())
-        if (Canvas* c = describedComponent<Canvas>(o)) found_.push_back(c);
+      if (!o.activeInHierarchy() || std::none_of(alive.begin(), alive.end(), [&o](const Canvas* c) { return c->owner() == &o; })) continue;
+      found_.push_back(describedComponent<Canvas>(o));
     }
   }
   // An insertion sort: stable, and it allocates nothing.

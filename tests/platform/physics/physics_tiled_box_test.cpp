@@ -183,5 +183,85 @@ TEST_F(PhysicsWorldTest, RoomIsKeptForTheGroundOfTheInstanceAskedAbout) {
   }
 }
 
+const btCompoundShapeChild* tilesOf(btCollisionShape& shape) { return static_cast<btCompoundShape&>(shape).getChildList(); }
+
+// The next level's ground is made while the win screen shows: only a box of exactly its size may
+// take those tiles, and each box is still the one a fresh build makes.
+TEST(TiledGround, TilesMadeAheadAreTakenOnlyByTheBoxOfTheirSize) {
+  const ColliderShape next = boxOf(Vec3(1348.0f, 1, 1411.2f));
+  const ColliderShape other = boxOf(Vec3(1348.0f, 1, 1411.3f));  // the same tiles, a hair longer
+  const Vec3 scale(1.0f, 2.0f, 1.0f);
+  const std::vector<double> fresh = contents(static_cast<btCompoundShape&>(*bullet::makeShape(next, scale)));
+  const std::vector<double> freshOther = contents(static_cast<btCompoundShape&>(*bullet::makeShape(other, scale)));
+
+  EXPECT_EQ(bullet::makeTilesAhead(boxOf(Vec3(19, 1, 19)), scale), nullptr) << "a box of one tile has none to make";
+  EXPECT_EQ(bullet::tilesMadeAhead(), nullptr);
+  const btCompoundShapeChild* ahead = bullet::makeTilesAhead(next, scale);
+  ASSERT_NE(ahead, nullptr);
+  EXPECT_EQ(bullet::tilesMadeAhead(), ahead);
+  EXPECT_EQ(bullet::makeTilesAhead(next, scale), ahead) << "asked again, the same tiles";
+
+  const std::unique_ptr<btCollisionShape> mismatch = bullet::makeShape(other, scale);
+  EXPECT_NE(tilesOf(*mismatch), ahead);
+  EXPECT_EQ(contents(static_cast<btCompoundShape&>(*mismatch)), freshOther);
+  EXPECT_EQ(bullet::tilesMadeAhead(), ahead) << "another size left them";
+
+  const std::unique_ptr<btCollisionShape> taken = bullet::makeShape(next, scale);
+  EXPECT_EQ(tilesOf(*taken), ahead);
+  EXPECT_EQ(bullet::tilesMadeAhead(), nullptr);
+  EXPECT_EQ(contents(static_cast<btCompoundShape&>(*taken)), fresh);
+
+  // A live box of the size already has the tiles: nothing is made; tiles made for another size
+  // replace those made before.
+  EXPECT_EQ(bullet::makeTilesAhead(next, scale), ahead);
+  EXPECT_EQ(bullet::tilesMadeAhead(), nullptr);
+  const btCompoundShapeChild* replaced = bullet::makeTilesAhead(boxOf(Vec3(900.0f, 1, 800.0f)), scale);
+  const btCompoundShapeChild* last = bullet::makeTilesAhead(boxOf(Vec3(800.0f, 1, 900.0f)), scale);
+  ASSERT_NE(last, nullptr);
+  EXPECT_NE(replaced, nullptr);
+  EXPECT_EQ(bullet::tilesMadeAhead(), last);
+  bullet::dropTilesMadeAhead();
+  EXPECT_EQ(bullet::tilesMadeAhead(), nullptr);
+}
+
+// The world makes ahead the tiles of a template's largest box, at the scale its instance gives it,
+// and the instance's ground takes them as it joins.
+TEST_F(PhysicsWorldTest, TheGroundOfATemplateIsMadeAheadForItsInstance) {
+  const auto boxSpec = [](Vec3 size) {
+    return ComponentSpec{"BoxCollider", [] { return std::make_unique<BoxCollider>(); },
+                         [size](Component& c, InstanceContext&) { static_cast<BoxCollider&>(c).size = size; }};
+  };
+  Template t;
+  t.path = "Tests/Level";
+  t.root.name = "Level";
+  t.root.position = Vec3(3, -2, 40);
+  t.root.rotation = glm::angleAxis(0.3f, Vec3(0, 1, 0)) * 1.0001f;  // not quite normalised, as angles read from content
+  t.root.scale = Vec3(1.5f, 1, 1);
+  TemplateNode ground;
+  ground.name = "Ground";
+  ground.position = Vec3(0, -0.5f, 0);
+  ground.scale = Vec3(1, 1, 0.75f);
+  ground.components.push_back(boxSpec(Vec3(400, 1, 900)));
+  TemplateNode wall;
+  wall.name = "Wall";
+  wall.components.push_back(boxSpec(Vec3(300, 8, 2)));  // tiled too, but smaller
+  TemplateNode coin;
+  coin.name = "Coin";
+  coin.components.push_back(boxSpec(Vec3(1)));
+  t.root.children.push_back(std::move(ground));
+  t.root.children.push_back(std::move(wall));
+  t.root.children.push_back(std::move(coin));
+
+  physics.makeAheadFor(t);
+  const btCompoundShapeChild* ahead = bullet::tilesMadeAhead();
+  ASSERT_NE(ahead, nullptr);
+  GameObject& level = scene.instantiate(t);
+  step();
+  EXPECT_EQ(physics.colliderCount(), 3u);
+  EXPECT_EQ(bullet::tilesMadeAhead(), nullptr) << "the ground did not take the tiles made for it";
+  const Transform& placed = *level.transform().find("Ground");
+  EXPECT_EQ(bullet::makeTilesAhead(boxOf(Vec3(400, 1, 900)), bullet::decompose(placed.localToWorld()).scale), ahead);
+}
+
 }  // namespace
 }  // namespace bd

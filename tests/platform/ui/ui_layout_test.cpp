@@ -114,5 +114,40 @@ TEST_F(UiLayout, ElementBoxFollowsThePivot) {
   EXPECT_FALSE(box.contains({-10, -10}));
 }
 
+// The canvases drawn are the active ones of this scene, in the order of their objects (sort order
+// first), whichever other scene holds canvases, and whenever a canvas comes or goes.
+TEST(CanvasOrderTest, TheActiveCanvasesOfItsSceneInTheirObjectsOrder) {
+  Engine engine;
+  Engine other;
+  Scene& scene = engine.scene();
+  other.scene().createObject("Elsewhere").addComponent<Canvas>();
+  GameObject& first = scene.createObject("First");
+  GameObject& plain = scene.createObject("Plain");
+  plain.addComponent<UiRect>();
+  Canvas& second = scene.createObject("Second").addComponent<Canvas>();
+  GameObject& hidden = scene.createObject("Hidden");
+  hidden.addComponent<Canvas>();
+  hidden.setActive(false);
+  Canvas& child = scene.createObject("Child", &hidden.transform()).addComponent<Canvas>();
+  CanvasOrder order;
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const Canvas* c : order.of(scene)) out.push_back(c->gameObject().name());
+    return out;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"Second"}));
+  Canvas& late = first.addComponent<Canvas>();  // on an older object: drawn before Second
+  EXPECT_EQ(names(), (std::vector<std::string>{"First", "Second"}));
+  late.sortOrder = 1;
+  EXPECT_EQ(names(), (std::vector<std::string>{"Second", "First"}));
+  hidden.setActive(true);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Second", "Hidden", "Child", "First"}));
+  EXPECT_EQ(order.of(scene)[0], &second);
+  scene.destroy(child.gameObject());
+  scene.destroy(first);
+  engine.runFrame(engine.fixedDeltaTime);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Second", "Hidden"}));
+}
+
 }  // namespace
 }  // namespace bd
