@@ -57,8 +57,7 @@ void GameManager::onCreate() {
   Resources* resources = engine().resources();
   if (!resources) return;
   resources->readAhead(levelTemplatePath(keys::readCounter(engine().store(), keys::Level)));
-  while (resources->stepAhead()) {
-  }
+  resources->finishReadingAhead();
 }
 
 void GameManager::onStart() {

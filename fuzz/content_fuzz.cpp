@@ -4,7 +4,8 @@
 // library's exception, a crash, a sanitizer report, a hang) is a finding.
 //
 //   kind 0  JSON           the rest is one content file's text
-//   kind 1  templates      parts split at NUL bytes become T0.json, T1.json, ...; T0 is loaded
+//   kind 1  templates      parts split at NUL bytes become T0.json, T1.json, ...; T0 is loaded, and
+//                          read ahead in pieces, which must give what the load gives
 //   kind 2  material       M.json
 //   kind 3  sprite         S.json
 //   kind 4  picture        S.png
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +85,41 @@ bool plainPath(std::string_view path) {
 
 bd::ContentResources resources() { return bd::ContentResources({scratch()}, scratch() / "clips"); }
 
+// What a loaded template is made of, object by object: enough to tell two reads apart.
+void shape(const bd::TemplateNode& node, std::string& out) {
+  out += node.name + "|" + node.tag + (node.active ? "+" : "-") + "(";
+  for (const bd::ComponentSpec& c : node.components) out += c.type + ",";
+  for (const bd::TemplateNode& child : node.children) shape(child, out);
+  out += ")";
+}
+
+// What loading T0 gives: its error, or the shape of its template.
+std::string outcome(bd::ContentResources& content) {
+  try {
+    std::string out;
+    shape(content.loadTemplate("T0")->root, out);
+    return out;
+  } catch (const bd::ContentError& e) {
+    return std::string("error: ") + e.what();
+  }
+}
+
+// A template read ahead piece by piece, as the win screen reads the next level, loads as it does
+// without: the same error in the same words, or the same template.
+void loadAndReadAhead() {
+  auto loaded = resources();
+  const std::string expected = outcome(loaded);
+  auto ahead = resources();
+  ahead.readAhead("T0");
+  while (ahead.stepAhead()) {
+  }
+  const std::string got = outcome(ahead);
+  if (got != expected) {
+    std::fprintf(stderr, "read ahead differs from a load:\n%s\n%s\n", got.c_str(), expected.c_str());
+    std::abort();
+  }
+}
+
 void load(Kind kind, std::string_view text) {
   switch (kind) {
     case Json:
@@ -91,7 +128,7 @@ void load(Kind kind, std::string_view text) {
     case Templates: {
       const auto files = parts(text, 8);
       for (size_t i = 0; i < files.size(); ++i) write("T" + std::to_string(i) + ".json", files[i]);
-      resources().loadTemplate("T0");
+      loadAndReadAhead();
       return;
     }
     case Material:

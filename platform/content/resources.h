@@ -39,9 +39,15 @@ class Resources {
   // which reports it. Asking for another drops the unfinished one, and so does stopReadingAhead.
   virtual void readAhead(const std::string& /*path*/) {}
   virtual void stopReadingAhead() {}
-  // One piece of the reading ahead (the file, its preparation, the engine's template); false once
-  // nothing is left to read.
+  // One piece of the reading ahead (the file, each new template's preparation, the engine's
+  // template); false once nothing is left to read.
   virtual bool stepAhead() { return false; }
+  // The rest of the reading ahead at once, for a frame that has the time (the one under the splash):
+  // what the pieces would read, without splitting it for frames.
+  virtual void finishReadingAhead() {
+    while (stepAhead()) {
+    }
+  }
   // The template of path if it is read already (ahead or by a load) and good to hand out; null
   // otherwise. It reads nothing.
   virtual TemplatePtr templateIfRead(const std::string& /*path*/) { return nullptr; }

@@ -35,12 +35,16 @@ struct ContentResources::Body {
   const JsonValue& value() const { return top().members.front().value; }
 };
 
+// Thrown where a piece of a read ahead has prepared a template for the first time and would begin
+// another: it is no content fault, so nothing that reports those stops it.
+struct ContentResources::PieceEnd {};
+
 struct ContentResources::Ahead {
   std::string path;
   bool begun = false;          // the frame that asks for it has its own work: reading starts in the next
   std::unique_ptr<Body> file;  // once read, until it is prepared
-  // The files of nested templates not prepared yet, each read in a piece of its own before the
-  // preparation, which takes them as they were read.
+  // The files of templates it names (nested children, template fields) not prepared yet, each read
+  // in a piece of its own before the preparation, which takes them as they were read.
   std::vector<std::string> nestedToRead;
   std::map<std::string, std::unique_ptr<Body>, std::less<>> nestedRead;
   // Materials, sprites and clips its components name, not loaded yet: each loaded in a piece of its
@@ -156,6 +160,7 @@ std::shared_ptr<const PreparedNode> ContentResources::prepare(const std::string&
   // A template that failed is not read again within the same outermost read: included many times
   // over, each try would read all of it again.
   if (auto failed = failedWhileLoading_.find(path); failed != failedWhileLoading_.end()) throw ContentError(failed->second);
+  if (piecePrepares_ && preparedInPiece_ > 0) throw PieceEnd{};
   loading_.push_back(path);
   std::shared_ptr<const PreparedNode> node;
   try {
@@ -164,6 +169,9 @@ std::shared_ptr<const PreparedNode> ContentResources::prepare(const std::string&
       if (auto it = nestedRead_->find(path); it != nestedRead_->end()) read = it->second.get();
     const Body& b = read ? *read : own.emplace(readContentFile(path, "template"));
     node = std::make_shared<const PreparedNode>(readTemplate(b.value(), b.file, *this));
+  } catch (const PieceEnd&) {
+    loading_.pop_back();
+    throw;
   } catch (const ContentError& e) {
     loading_.pop_back();
     if (loading_.empty())
@@ -181,9 +189,11 @@ std::shared_ptr<const PreparedNode> ContentResources::prepare(const std::string&
   // A template field that named this template while it was being read holds an empty one: fill it.
   if (auto it = templates_.find(path); it != templates_.end()) *it->second = buildTemplate(node, path);
   if (!loading_.empty()) addedWhileLoading_.push_back(path);
+  if (piecePrepares_) ++preparedInPiece_;
   if (loading_.empty()) {
     addedWhileLoading_.clear();
     failedWhileLoading_.clear();
+    aheadMidway_ = false;
   }
   return node;
 }
@@ -195,11 +205,25 @@ void ContentResources::forgetUnfinished() {
   }
   addedWhileLoading_.clear();
   failedWhileLoading_.clear();
+  aheadMidway_ = false;
   for (auto it = templates_.begin(); it != templates_.end();)
     it = prepared_.count(it->first) ? std::next(it) : templates_.erase(it);
 }
 
+void ContentResources::settleForLoad(std::string_view path) {
+  if (!aheadMidway_ || !loading_.empty()) return;
+  const bool finished = prepared_.find(path) != prepared_.end() &&
+                        std::find(addedWhileLoading_.begin(), addedWhileLoading_.end(), path) == addedWhileLoading_.end();
+  if (!finished) forgetUnfinished();
+}
+
+void ContentResources::dropAhead() {
+  ahead_.reset();
+  if (aheadMidway_) forgetUnfinished();
+}
+
 std::shared_ptr<const PreparedNode> ContentResources::nestedTemplate(std::string_view path) {
+  settleForLoad(path);
   if (auto it = prepared_.find(path); it != prepared_.end()) return it->second;
   return prepare(std::string(path));
 }
@@ -249,6 +273,7 @@ void ContentResources::checkSpawns(const std::string& path, std::vector<std::str
 }
 
 TemplatePtr ContentResources::loadTemplate(const std::string& path) {
+  settleForLoad(path);
   TemplatePtr loaded = readTemplateOnce(path);
   // Handed out only once its spawning fields are known to end (not while templates are being read:
   // the outermost one is checked with all it reaches).
@@ -356,13 +381,13 @@ TemplatePtr ContentResources::loadScene(int buildIndex) {
 
 void ContentResources::readAhead(const std::string& path) {
   if (ahead_ && ahead_->path == path) return;
-  ahead_.reset();
+  dropAhead();
   if (templates_.count(path)) return;
   ahead_ = std::make_unique<Ahead>();
   ahead_->path = path;
 }
 
-void ContentResources::stopReadingAhead() { ahead_.reset(); }
+void ContentResources::stopReadingAhead() { dropAhead(); }
 
 std::string ContentResources::readingAhead() const { return ahead_ ? ahead_->path : std::string(); }
 
@@ -377,7 +402,8 @@ bool ContentResources::stepAhead() {
       ahead.begun = true;
       return true;
     }
-    const bool loaded = templates_.count(ahead.path) > 0;
+    // Loaded once prepared too: a field that names it while it is being read holds it empty till then.
+    const bool loaded = templates_.count(ahead.path) > 0 && prepared_.count(ahead.path) > 0;
     if (!loaded && !ahead.file && !ahead.prepared && !ahead.builder) {
       ahead.file = std::make_unique<Body>(readContentFile(ahead.path, "template"));
       addNamedToRead(*ahead.file, ahead);
@@ -402,11 +428,24 @@ bool ContentResources::stepAhead() {
     if (!loaded && ahead.file) {
       // Lent to this preparation only: a later load reads the files as they then stand.
       nestedRead_ = &ahead.nestedRead;
+      piecePrepares_ = !atOnce_;
+      preparedInPiece_ = 0;
       struct GiveBack {
         const std::map<std::string, std::unique_ptr<Body>, std::less<>>*& lent;
-        ~GiveBack() { lent = nullptr; }
-      } giveBack{nestedRead_};
-      ahead.prepared = prepare(ahead.path, ahead.file.get());
+        bool& piece;
+        ~GiveBack() {
+          lent = nullptr;
+          piece = false;
+        }
+      } giveBack{nestedRead_, piecePrepares_};
+      // Each piece reads the template from the top, as its load does, and finds ready what the
+      // pieces before prepared: the chain of reads, and so every limit and message, is the load's.
+      try {
+        ahead.prepared = prepare(ahead.path, ahead.file.get());
+      } catch (const PieceEnd&) {
+        aheadMidway_ = true;
+        return true;
+      }
       ahead.file.reset();
       ahead.nestedRead.clear();
       return true;
@@ -421,8 +460,18 @@ bool ContentResources::stepAhead() {
   } catch (const std::exception&) {
     // left to the load
   }
-  ahead_.reset();
+  dropAhead();
   return false;
+}
+
+void ContentResources::finishReadingAhead() {
+  atOnce_ = true;
+  struct Done {
+    bool& atOnce;
+    ~Done() { atOnce = false; }
+  } done{atOnce_};
+  while (stepAhead()) {
+  }
 }
 
 TemplatePtr ContentResources::templateIfRead(const std::string& path) {
@@ -433,10 +482,10 @@ TemplatePtr ContentResources::templateIfRead(const std::string& path) {
 }
 
 namespace {
-// What a template file names: nested templates for its objects, and the materials, sprites and clips
-// of its components' fields (overrides' included).
+// What a template file names: templates (nested for its objects, or in its components' fields), and
+// the materials, sprites and clips of its components' fields (overrides' included).
 struct Named {
-  std::vector<std::string_view> nested;
+  std::vector<std::string_view> templates;
   std::vector<std::pair<FieldKind, std::string_view>> resources;
 };
 
@@ -444,6 +493,7 @@ void collectFields(const TypeInfo& type, const JsonValue& fields, Named& out) {
   for (const auto& [key, value] : fields.members) {
     const FieldInfo* info = type.field(key);
     if (!info || info->list || value.type != JsonValue::Type::String) continue;
+    if (info->kind == FieldKind::Template) out.templates.push_back(value.text);
     if (info->kind == FieldKind::Material || info->kind == FieldKind::Sprite || info->kind == FieldKind::AudioClip)
       out.resources.emplace_back(info->kind, value.text);
   }
@@ -451,7 +501,7 @@ void collectFields(const TypeInfo& type, const JsonValue& fields, Named& out) {
 
 void collectNamed(const JsonValue& node, Named& out) {
   if (node.type != JsonValue::Type::Object) return;
-  if (const JsonValue* nested = node.member("template"); nested && nested->type == JsonValue::Type::String) out.nested.push_back(nested->text);
+  if (const JsonValue* nested = node.member("template"); nested && nested->type == JsonValue::Type::String) out.templates.push_back(nested->text);
   if (const JsonValue* components = node.member("components"); components && components->type == JsonValue::Type::Array)
     for (const JsonValue& c : components->items) {
       const JsonValue* typeName = c.type == JsonValue::Type::Object ? c.member("type") : nullptr;
@@ -472,11 +522,11 @@ void collectNamed(const JsonValue& node, Named& out) {
 
 void ContentResources::addNamedToRead(const Body& b, Ahead& ahead) const {
   Named named;
-  named.nested.reserve(256);  // a level names a hundred or two of each
+  named.templates.reserve(256);  // a level names a hundred or two of each
   named.resources.reserve(256);
   collectNamed(b.value(), named);
-  for (std::string_view path : named.nested) {
-    if (prepared_.find(path) != prepared_.end() || ahead.nestedRead.find(path) != ahead.nestedRead.end()) continue;
+  for (std::string_view path : named.templates) {
+    if (path == ahead.path || prepared_.find(path) != prepared_.end() || ahead.nestedRead.find(path) != ahead.nestedRead.end()) continue;
     if (std::find(ahead.nestedToRead.begin(), ahead.nestedToRead.end(), path) == ahead.nestedToRead.end()) ahead.nestedToRead.emplace_back(path);
   }
   for (const std::pair<FieldKind, std::string_view>& resource : named.resources) {

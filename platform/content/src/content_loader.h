@@ -42,6 +42,7 @@ class ContentResources : public TemplateSource {
   void readAhead(const std::string& path) override;
   void stopReadingAhead() override;
   bool stepAhead() override;
+  void finishReadingAhead() override;
   TemplatePtr templateIfRead(const std::string& path) override;
   // The template being read ahead (empty when none).
   std::string readingAhead() const;
@@ -61,13 +62,19 @@ class ContentResources : public TemplateSource {
  private:
   struct Body;
   struct Ahead;
+  struct PieceEnd;
   Body parseContentFile(const std::string& path) const;
   Body readContentFile(const std::string& path, const std::string& kind) const;
   // read: the template's file when it was read already.
   std::shared_ptr<const PreparedNode> prepare(const std::string& path, const Body* read = nullptr);
   void forgetUnfinished();
-  // Adds the nested templates the file names that are neither prepared nor read ahead yet, and the
-  // materials, sprites and clips its components name that are not loaded yet.
+  // A load from outside while a read ahead is part way through its preparation first forgets
+  // what that preparation made so far: a load never sees a half-read template.
+  void settleForLoad(std::string_view path);
+  // Ends the read ahead, forgetting what it prepared of an unfinished template.
+  void dropAhead();
+  // Adds the templates the file names (nested, or in a field) that are neither prepared nor read
+  // ahead yet, and the materials, sprites and clips its components name that are not loaded yet.
   void addNamedToRead(const Body& b, Ahead& ahead) const;
   TemplatePtr readTemplateOnce(const std::string& path);
   void checkSpawns(const std::string& path, std::vector<std::string>& chain);
@@ -93,6 +100,12 @@ class ContentResources : public TemplateSource {
   std::unique_ptr<Ahead> ahead_;  // the template being read ahead, with what is read of it so far
   // Files of nested templates read ahead, which preparing takes instead of reading them again.
   const std::map<std::string, std::unique_ptr<Body>, std::less<>>* nestedRead_ = nullptr;
+  // While a piece of a read ahead prepares: templates it has prepared for the first time. A piece
+  // ends before a second would begin, and the next piece reads again from the top, finding them.
+  int preparedInPiece_ = 0;
+  bool piecePrepares_ = false;
+  bool atOnce_ = false;  // finishing a read ahead in one go: a preparation is not split
+  bool aheadMidway_ = false;  // a piece ended inside the preparation: what it prepared is unfinished
 };
 
 // A scene loader for the engine: instantiates the scene template of the build index from the
