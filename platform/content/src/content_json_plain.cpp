@@ -26,7 +26,12 @@ constexpr size_t kMaxNumberLength = 64;
 class PlainReader {
  public:
   explicit PlainReader(JsonDocument& document)
-      : document_(document), at_(document.text().data()), end_(document.text().data() + document.text().size()) {}
+      : document_(document), at_(document.text().data()), end_(document.text().data() + document.text().size()) {
+    // Room for the open lists of a level's file at once (its widest holds about 250 objects), so
+    // reading one takes two allocations here instead of a growth at every doubling.
+    members_.reserve(64);
+    items_.reserve(256);
+  }
 
   bool readDocument() {
     JsonValue root;
