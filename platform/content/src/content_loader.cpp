@@ -54,6 +54,17 @@ struct ContentResources::Ahead {
   std::unique_ptr<TemplateBuilder> builder;      // then until the template is whole
 };
 
+namespace {
+// Runs its function as the scope ends, however it ends: a read's lent state is given back.
+template <class F>
+struct AtScopeEnd {
+  F f;
+  ~AtScopeEnd() { f(); }
+};
+template <class F>
+AtScopeEnd(F) -> AtScopeEnd<F>;
+}  // namespace
+
 // Objects and setters of the engine's template made in one piece of a read ahead: their lists sit
 // in the template's arena, so a level's template allocates little more than a few blocks and long
 // names, and is made in one piece; a far larger one takes several.
@@ -430,14 +441,10 @@ bool ContentResources::stepAhead() {
       nestedRead_ = &ahead.nestedRead;
       piecePrepares_ = !atOnce_;
       preparedInPiece_ = 0;
-      struct GiveBack {
-        const std::map<std::string, std::unique_ptr<Body>, std::less<>>*& lent;
-        bool& piece;
-        ~GiveBack() {
-          lent = nullptr;
-          piece = false;
-        }
-      } giveBack{nestedRead_, piecePrepares_};
+      const AtScopeEnd giveBack{[this] {
+        nestedRead_ = nullptr;
+        piecePrepares_ = false;
+      }};
       // Each piece reads the template from the top, as its load does, and finds ready what the
       // pieces before prepared: the chain of reads, and so every limit and message, is the load's.
       try {
@@ -466,10 +473,7 @@ bool ContentResources::stepAhead() {
 
 void ContentResources::finishReadingAhead() {
   atOnce_ = true;
-  struct Done {
-    bool& atOnce;
-    ~Done() { atOnce = false; }
-  } done{atOnce_};
+  const AtScopeEnd done{[this] { atOnce_ = false; }};
   while (stepAhead()) {
   }
 }

@@ -1,8 +1,6 @@
 #include "platform/ui/src/ui_layout.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -79,11 +77,6 @@ void layoutCanvas(Canvas& canvas, Vec2 visible) {
   layoutChildren(canvas.transform(), visible, kReference, Vec2(0.5f));
 }
 
-namespace {
-// More canvases alive than this and every active object is looked into instead.
-constexpr size_t kFewCanvases = 8;
-}  // namespace
-
 const std::vector<Canvas*>& CanvasOrder::of(const Scene& scene) {
   if (scene_ != &scene || version_ != scene.hierarchyVersion()) {
     scene_ = &scene;
@@ -91,23 +84,18 @@ const std::vector<Canvas*>& CanvasOrder::of(const Scene& scene) {
     found_.clear();
     // The active objects of this scene that hold one of the few canvases alive, put in the scene's
     // order by a walk that compares each object with those few only.
-    std::array<const GameObject*, kFewCanvases> holders{};
-    size_t count = 0;
-    bool few = true;
+    holders_.clear();
     for (const Canvas* c : Canvas::all()) {
       const GameObject* o = c->owner();
-      if (!o || !o->activeInHierarchy() || &o->scene() != &scene || std::find(holders.begin(), holders.begin() + count, o) != holders.begin() + count) continue;
-      if (count == holders.size()) few = false;
-      if (!few) break;
-      holders[count++] = o;
+      if (o && o->activeInHierarchy() && &o->scene() == &scene && std::find(holders_.begin(), holders_.end(), o) == holders_.end())
+        holders_.push_back(o);
     }
-    size_t left = few ? count : SIZE_MAX;
+    size_t left = holders_.size();
     for (size_t i = 0; i < scene.objectCount() && left > 0; ++i) {
       const GameObject& o = scene.object(i);
-      if (!o.activeInHierarchy()) continue;
-      if (few ? std::find(holders.begin(), holders.begin() + count, &o) == holders.begin() + count : !describedComponent<Canvas>(o)) continue;
+      if (std::find(holders_.begin(), holders_.end(), &o) == holders_.end()) continue;
       found_.push_back(describedComponent<Canvas>(o));
-      if (few) --left;
+      --left;
     }
   }
   // An insertion sort: stable, and it allocates nothing.

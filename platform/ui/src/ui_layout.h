@@ -48,6 +48,7 @@ class CanvasOrder {
   const std::vector<Canvas*>& of(const Scene& scene);
   // Room for this many canvases, for an order that is kept: one shown in play grows no list.
   void reserve(size_t canvases) {
+    holders_.reserve(canvases);
     found_.reserve(canvases);
     ordered_.reserve(canvases);
   }
@@ -55,6 +56,7 @@ class CanvasOrder {
  private:
   const Scene* scene_ = nullptr;
   uint64_t version_ = 0;
+  std::vector<const GameObject*> holders_;  // this scene's active objects holding a canvas
   std::vector<Canvas*> found_;    // creation order
   std::vector<Canvas*> ordered_;  // drawing order
 };
